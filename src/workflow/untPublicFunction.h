@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Program folder and settings. Settings live in NetSet.ini beside the program, section APPSet.
+
+// The folder of the executable with a trailing separator, or the folder named by NETSET_HOME.
+QString GetAppPath();
+
+// Text stored under key, or def when the section or key is absent; empty text on a failure.
+// section empty: APPSet. fileName empty: NetSet.ini in the program folder; else a full path.
+QString ReadSetting(const QString &key, const QString &def = QString(),
+                    const QString &section = QString(), const QString &fileName = QString());
+
+// Stores value under key in NetSet.ini; a failure is ignored.
+void WriteSetting(const QString &key, const QString &value, const QString &section = QString());
+
+// Conversions with the key's own default: integers as decimal text; booleans as a number
+// (non-zero is true) or True/False in any case.
+int SettingToInt(const QString &text, int def);
+bool SettingToBool(const QString &text, bool def);
+QString BoolToSetting(bool value); // "-1" / "0"
+
+int ReadIntSetting(const QString &key, int def, const QString &section = QString());
+bool ReadBoolSetting(const QString &key, bool def, const QString &section = QString());
+
+// The IPv4 addresses of this host's interfaces that are up, loopback excluded, in interface
+// order, joined by ", "; " " when there is none. When list is given it receives one item each.
+QString GetLocalIPList(QStringList *list = nullptr);
