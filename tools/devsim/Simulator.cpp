@@ -1,0 +1,738 @@
+#include "Simulator.h"
+
+#include "NetSafety.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSet>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr quint64 kKindUdp = 1, kKindSignal = 2, kKindListener = 3, kKindConn = 4;
+constexpr int kSplitPauseMs = 30;
+constexpr int kMaxTcpInput = 65536;
+
+quint64 Tag(quint64 kind, quint64 index)
+{
+    return (kind << 56) | index;
+}
+
+sockaddr_in SockAddr(quint32 address, quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons(port);
+    return a;
+}
+
+QString Endpoint(quint32 address, quint16 port)
+{
+    return QStringLiteral("%1:%2").arg(IPv4Text(address)).arg(port);
+}
+
+QString Errno()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void Log(const QString &line)
+{
+    std::fprintf(stderr, "devsim: %s\n", line.toLocal8Bit().constData());
+}
+
+// Whether the address belongs to this namespace: a datagram can only leave from a local address.
+bool IsLocalAddress(quint32 address)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const sockaddr_in a = SockAddr(address, 0);
+    const bool ok = bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+void RaiseFileLimit(rlim_t need)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= need)
+        return;
+    limit.rlim_cur = std::max(need, std::min(limit.rlim_max, need * 2));
+    if (limit.rlim_max < limit.rlim_cur)
+        limit.rlim_max = limit.rlim_cur; // only root may; otherwise the bind below reports it
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void SetReceiveBuffer(int fd, int bytes)
+{
+    // FORCE passes net.core.rmem_max when root; a burst of thousands of replies needs it.
+    if (bytes > 0 && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+struct Datagram
+{
+    QByteArray Data;
+    quint32 From = 0;
+    quint16 FromPort = 0;
+    quint32 To = 0; // header destination, from IP_PKTINFO
+};
+
+// Reads one datagram; false when none is waiting.
+bool ReceiveDatagram(int fd, Datagram *out)
+{
+    char buffer[kUdpReceiveBufferSize * 2];
+    char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    sockaddr_in from{};
+    iovec iov{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
+    if (n < 0)
+        return false;
+    out->Data = QByteArray(buffer, n);
+    out->From = ntohl(from.sin_addr.s_addr);
+    out->FromPort = ntohs(from.sin_port);
+    out->To = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
+            out->To = ntohl(reinterpret_cast<in_pktinfo *>(CMSG_DATA(c))->ipi_addr.s_addr);
+    return true;
+}
+
+class Simulator
+{
+public:
+    Simulator(std::vector<SimDevice> devices, const SimOptions &options)
+        : FDevices(std::move(devices)), FOptions(options)
+    {
+    }
+
+    ~Simulator()
+    {
+        for (auto &[id, conn] : FConns)
+            close(conn.Fd);
+        for (int fd : FListeners)
+            if (fd >= 0)
+                close(fd);
+        for (int fd : {FUdp, FSignal, FEpoll})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    int Run()
+    {
+        QString error;
+        if (!Setup(&error)) {
+            Log(error);
+            return 2;
+        }
+        std::printf("listen udp %s\n",
+                    Endpoint(FBoundAddress, FBoundPort).toLocal8Bit().constData());
+        std::printf("ready\n");
+        std::fflush(stdout);
+        Loop();
+        Log(QStringLiteral("exiting: %1 searches, %2 replies sent, %3 refused, %4 configs applied")
+                .arg(FSearches)
+                .arg(FSent)
+                .arg(FRefused)
+                .arg(FConfigs));
+        if (!FOptions.DumpState.isEmpty() && !DumpState(&error)) {
+            Log(error);
+            return 3;
+        }
+        return 0;
+    }
+
+private:
+    struct Conn
+    {
+        int Fd = -1;
+        int Device = 0;
+        QByteArray In;
+    };
+    struct Outgoing
+    {
+        const QByteArray *Data;
+        quint32 From;
+        quint32 To;
+        quint16 ToPort;
+    };
+    struct Delayed
+    {
+        quint64 Conn;
+        QByteArray Data;
+    };
+
+    bool Setup(QString *error)
+    {
+        const size_t n = FDevices.size();
+        RaiseFileLimit(rlim_t(FOptions.Tcp ? n : 0) + 256);
+
+        QSet<quint32> checked;
+        for (size_t i = 0; i < n; ++i) {
+            SimDevice &d = FDevices[i];
+            d.OriginalIP = d.CurrentIP();
+            if (!FOptions.NetnsMode && !NetSafety::IsLoopbackUnicast(d.OriginalIP)) {
+                *error =
+                    QStringLiteral("device %1: %2 is not a loopback address (only --netns-mode "
+                                   "allows other addresses)")
+                        .arg(i)
+                        .arg(d.Record.IPAddr);
+                return false;
+            }
+            if (!checked.contains(d.OriginalIP)) {
+                if (!IsLocalAddress(d.OriginalIP)) {
+                    *error =
+                        QStringLiteral("device %1: %2 is not a local address here (in a namespace, "
+                                       "add it with: ip route add local ADDR/PREFIX dev lo)")
+                            .arg(i)
+                            .arg(d.Record.IPAddr);
+                    return false;
+                }
+                checked.insert(d.OriginalIP);
+            }
+            quint8 mac[6];
+            MacTextToBytes(d.Record.MacAddr, mac);
+            FByMac[QByteArray(reinterpret_cast<const char *>(mac), 6)].push_back(int(i));
+            FByAddress.insert(d.OriginalIP, int(i));
+        }
+        FSendFrom.resize(n);
+        FFrames.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            FSendFrom[i] = FDevices[i].OriginalIP;
+            FFrames[i] = FDevices[i].SearchFrames();
+        }
+
+        FEpoll = epoll_create1(EPOLL_CLOEXEC);
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGTERM);
+        sigaddset(&stopSignals, SIGINT);
+        sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+        signal(SIGPIPE, SIG_IGN);
+        FSignal = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (FEpoll < 0 || FSignal < 0) {
+            *error = QStringLiteral("epoll/signalfd: %1").arg(Errno());
+            return false;
+        }
+        Watch(FSignal, Tag(kKindSignal, 0));
+
+        FUdp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(FUdp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(FUdp, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+        SetReceiveBuffer(FUdp, FOptions.ReceiveBuffer);
+        // Sends only ever wait for the local send queue, never for a peer.
+        const int sendBuffer = 8 << 20;
+        setsockopt(FUdp, SOL_SOCKET, SO_SNDBUFFORCE, &sendBuffer, sizeof sendBuffer);
+        sockaddr_in listen = SockAddr(FOptions.ListenAddress, FOptions.ListenPort);
+        if (bind(FUdp, reinterpret_cast<sockaddr *>(&listen), sizeof listen) != 0) {
+            *error = QStringLiteral("cannot bind udp %1: %2")
+                         .arg(Endpoint(FOptions.ListenAddress, FOptions.ListenPort), Errno());
+            return false;
+        }
+        socklen_t len = sizeof listen;
+        getsockname(FUdp, reinterpret_cast<sockaddr *>(&listen), &len);
+        FBoundAddress = ntohl(listen.sin_addr.s_addr);
+        FBoundPort = ntohs(listen.sin_port);
+        Watch(FUdp, Tag(kKindUdp, 0));
+
+        if (FOptions.Tcp) {
+            FListeners.assign(n, -1);
+            for (size_t i = 0; i < n; ++i) {
+                const SimDevice &d = FDevices[i];
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+                const sockaddr_in a = SockAddr(d.OriginalIP, quint16(d.Record.Port));
+                if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 ||
+                    ::listen(fd, 64) != 0) {
+                    *error = QStringLiteral("device %1: cannot listen on tcp %2: %3%4")
+                                 .arg(i)
+                                 .arg(Endpoint(d.OriginalIP, quint16(d.Record.Port)), Errno(),
+                                      d.Record.Port < 1024
+                                          ? QStringLiteral(" (ports below 1024 need root)")
+                                          : QString());
+                    if (fd >= 0)
+                        close(fd);
+                    return false;
+                }
+                FListeners[i] = fd;
+                Watch(fd, Tag(kKindListener, i));
+            }
+        }
+        return true;
+    }
+
+    void Watch(int fd, quint64 tag)
+    {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u64 = tag;
+        epoll_ctl(FEpoll, EPOLL_CTL_ADD, fd, &e);
+    }
+
+    void Loop()
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(FOptions.TimeLimitSec);
+        epoll_event events[256];
+        for (;;) {
+            auto now = Clock::now();
+            while (!FDelayed.empty() && FDelayed.begin()->first <= now) {
+                Delayed d = std::move(FDelayed.begin()->second);
+                FDelayed.erase(FDelayed.begin());
+                if (auto it = FConns.find(d.Conn); it != FConns.end())
+                    TcpSend(it->second, d.Data);
+            }
+            if (now >= deadline)
+                return;
+            auto until = deadline;
+            if (!FDelayed.empty())
+                until = std::min(until, FDelayed.begin()->first);
+            const int timeout =
+                int(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+            const int count = epoll_wait(FEpoll, events, 256, std::max(timeout, 0));
+            for (int i = 0; i < count; ++i) {
+                const quint64 kind = events[i].data.u64 >> 56;
+                const quint64 index = events[i].data.u64 & ((quint64(1) << 56) - 1);
+                if (kind == kKindSignal) {
+                    Log(QStringLiteral("signal received"));
+                    return;
+                }
+                if (kind == kKindUdp)
+                    OnUdp();
+                else if (kind == kKindListener)
+                    OnAccept(int(index));
+                else if (kind == kKindConn)
+                    OnTcpData(index);
+            }
+        }
+    }
+
+    void OnUdp()
+    {
+        Datagram d;
+        // Bounded per wake-up so TCP peers and the clock are served between floods.
+        for (int i = 0; i < 4096 && ReceiveDatagram(FUdp, &d); ++i) {
+            const quint8 command = FrameCommandOf(d.Data);
+            if (FOptions.Verbose)
+                Log(QStringLiteral("recv udp %1 -> %2 cmd=%3 len=%4")
+                        .arg(Endpoint(d.From, d.FromPort), IPv4Text(d.To))
+                        .arg(command)
+                        .arg(d.Data.size()));
+            if (!NetSafety::MaySendTo(d.From, FOptions.NetnsMode)) {
+                ++FRefused;
+                Log(QStringLiteral("refused: will not answer %1 outside --netns-mode")
+                        .arg(IPv4Text(d.From)));
+                continue;
+            }
+            if (command == cmdSearchRequest)
+                UdpSearch(d);
+            else if (command == cmdConfigCommand)
+                UdpConfig(d);
+        }
+    }
+
+    void UdpSearch(const Datagram &d)
+    {
+        ++FSearches;
+        std::vector<Outgoing> out;
+        auto add = [&](int i) {
+            for (const QByteArray &frame : FFrames[i])
+                out.push_back({&frame, FSendFrom[i], d.From, FOptions.ReplyPort});
+        };
+        // A search sent to one device's own address reaches that device only.
+        if (auto it = FByAddress.constFind(d.To); it != FByAddress.constEnd())
+            add(it.value());
+        else {
+            out.reserve(FDevices.size());
+            for (size_t i = 0; i < FDevices.size(); ++i)
+                add(int(i));
+        }
+        SendUdp(out);
+    }
+
+    void UdpConfig(const Datagram &d)
+    {
+        if (d.Data.size() < kConfigCommandSize)
+            return;
+        const auto it = FByMac.constFind(d.Data.mid(50, 6));
+        if (it == FByMac.constEnd())
+            return;
+        std::vector<QByteArray> replies;
+        std::vector<Outgoing> out;
+        replies.reserve(it->size());
+        for (int i : *it) {
+            const quint32 oldFrom = FSendFrom[i];
+            Apply(i, d.Data);
+            if (!FDevices[i].ConfigReply)
+                continue;
+            replies.push_back(FDevices[i].ConfigReplyFrame());
+            out.push_back({&replies.back(), FDevices[i].ReplyFromNew ? FSendFrom[i] : oldFrom,
+                           d.From, FOptions.ReplyPort});
+        }
+        SendUdp(out);
+    }
+
+    void Apply(int i, const QByteArray &command)
+    {
+        SimDevice &device = FDevices[i];
+        if (!device.ApplyConfig(command))
+            return;
+        ++FConfigs;
+        FFrames[i] = device.SearchFrames();
+        // The new address is used once it exists here; otherwise the device keeps answering from
+        // the old one, as it could not send at all from a foreign address.
+        const quint32 ip = device.CurrentIP();
+        if (ip != FSendFrom[i] && (FOptions.NetnsMode || NetSafety::IsLoopbackUnicast(ip)) &&
+            IsLocalAddress(ip)) {
+            FByAddress.remove(FSendFrom[i]);
+            FSendFrom[i] = ip;
+            FByAddress.insert(ip, i);
+        } else if (ip != FSendFrom[i]) {
+            Log(QStringLiteral("device %1: new address %2 is not local; still answering from %3")
+                    .arg(i)
+                    .arg(device.Record.IPAddr, IPv4Text(FSendFrom[i])));
+        }
+        if (FOptions.Verbose)
+            Log(QStringLiteral("applied config to device %1 (%2)")
+                    .arg(i)
+                    .arg(device.Record.MacAddr));
+    }
+
+    void SendUdp(const std::vector<Outgoing> &out)
+    {
+        constexpr size_t kBatch = 64;
+        mmsghdr messages[kBatch];
+        iovec iovs[kBatch];
+        sockaddr_in targets[kBatch];
+        alignas(cmsghdr) char controls[kBatch][CMSG_SPACE(sizeof(in_pktinfo))];
+        const size_t batch = FOptions.ReplyDelayUs > 0 ? 1 : kBatch;
+        size_t done = 0;
+        int stalls = 0;
+        while (done < out.size()) {
+            const size_t n = std::min(batch, out.size() - done);
+            for (size_t k = 0; k < n; ++k) {
+                const Outgoing &o = out[done + k];
+                iovs[k] = {const_cast<char *>(o.Data->constData()), size_t(o.Data->size())};
+                targets[k] = SockAddr(o.To, o.ToPort);
+                std::memset(controls[k], 0, sizeof controls[k]);
+                msghdr &m = messages[k].msg_hdr;
+                m = {};
+                m.msg_name = &targets[k];
+                m.msg_namelen = sizeof targets[k];
+                m.msg_iov = &iovs[k];
+                m.msg_iovlen = 1;
+                m.msg_control = controls[k];
+                m.msg_controllen = sizeof controls[k];
+                cmsghdr *c = CMSG_FIRSTHDR(&m);
+                c->cmsg_level = IPPROTO_IP;
+                c->cmsg_type = IP_PKTINFO;
+                c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+                // The device's own address as source: one socket speaks for every device.
+                reinterpret_cast<in_pktinfo *>(CMSG_DATA(c))->ipi_spec_dst.s_addr = htonl(o.From);
+            }
+            const int sent = sendmmsg(FUdp, messages, unsigned(n), 0);
+            if (sent < 0 && (errno == EAGAIN || errno == ENOBUFS) && stalls < 100) {
+                ++stalls;
+                pollfd p{FUdp, POLLOUT, 0};
+                poll(&p, 1, 10);
+                continue;
+            }
+            const size_t advanced = sent < 0 ? 1 : size_t(sent);
+            if (sent < 0)
+                Log(QStringLiteral("send %1 -> %2 failed: %3")
+                        .arg(IPv4Text(out[done].From), Endpoint(out[done].To, out[done].ToPort),
+                             Errno()));
+            if (FOptions.Verbose)
+                for (size_t k = 0; k < size_t(std::max(sent, 0)); ++k)
+                    Log(QStringLiteral("send udp %1 -> %2 cmd=%3 len=%4")
+                            .arg(IPv4Text(out[done + k].From),
+                                 Endpoint(out[done + k].To, out[done + k].ToPort))
+                            .arg(FrameCommandOf(*out[done + k].Data))
+                            .arg(out[done + k].Data->size()));
+            FSent += std::max(sent, 0);
+            done += advanced;
+            stalls = 0;
+            if (FOptions.ReplyDelayUs > 0 && done < out.size())
+                std::this_thread::sleep_for(std::chrono::microseconds(FOptions.ReplyDelayUs));
+        }
+    }
+
+    void OnAccept(int device)
+    {
+        for (int i = 0; i < 64; ++i) {
+            sockaddr_in peer{};
+            socklen_t len = sizeof peer;
+            const int fd = accept4(FListeners[device], reinterpret_cast<sockaddr *>(&peer), &len,
+                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            // Each write is its own segment, so a split reply really arrives in two parts.
+            const int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            const quint64 id = ++FNextConn;
+            FConns[id] = Conn{fd, device, {}};
+            Watch(fd, Tag(kKindConn, id));
+            if (FOptions.Verbose)
+                Log(QStringLiteral("accept tcp %1 -> %2")
+                        .arg(Endpoint(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)),
+                             Endpoint(FDevices[device].OriginalIP,
+                                      quint16(FDevices[device].Record.Port))));
+        }
+    }
+
+    void CloseConn(quint64 id)
+    {
+        auto it = FConns.find(id);
+        if (it == FConns.end())
+            return;
+        epoll_ctl(FEpoll, EPOLL_CTL_DEL, it->second.Fd, nullptr);
+        close(it->second.Fd);
+        FConns.erase(it);
+    }
+
+    void OnTcpData(quint64 id)
+    {
+        auto it = FConns.find(id);
+        if (it == FConns.end())
+            return;
+        char buffer[4096];
+        const ssize_t n = recv(it->second.Fd, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            CloseConn(id);
+            return;
+        }
+        if (n < 0)
+            return;
+        Conn &conn = it->second;
+        conn.In.append(buffer, n);
+        if (conn.In.size() > kMaxTcpInput)
+            conn.In.clear();
+        // Requests have fixed sizes, so frames are cut from the stream by their command byte.
+        while (conn.In.size() > kCommandOffset) {
+            const quint8 command = FrameCommandOf(conn.In);
+            const int size = command == cmdSearchRequest   ? kSearchRequestSize
+                             : command == cmdConfigCommand ? kConfigCommandSize
+                                                           : 0;
+            if (size == 0) {
+                if (FOptions.Verbose)
+                    Log(QStringLiteral("tcp device %1: ignoring %2 bytes with cmd=%3")
+                            .arg(conn.Device)
+                            .arg(conn.In.size())
+                            .arg(command));
+                conn.In.clear();
+                break;
+            }
+            if (conn.In.size() < size)
+                break;
+            const QByteArray frame = conn.In.left(size);
+            conn.In.remove(0, size);
+            if (!TcpRequest(id, conn, frame))
+                return;
+        }
+    }
+
+    // Answers one request on a connection; false when the connection was closed.
+    bool TcpRequest(quint64 id, Conn &conn, const QByteArray &frame)
+    {
+        const int i = conn.Device;
+        SimDevice &device = FDevices[i];
+        const quint8 command = FrameCommandOf(frame);
+        if (FOptions.Verbose)
+            Log(QStringLiteral("recv tcp device %1 cmd=%2 len=%3")
+                    .arg(i)
+                    .arg(command)
+                    .arg(frame.size()));
+        if (device.TcpMode == SimDevice::Tcp::Close) {
+            CloseConn(id);
+            return false;
+        }
+        QByteArray reply;
+        if (command == cmdSearchRequest) {
+            ++FSearches;
+            for (const QByteArray &f : FFrames[i])
+                reply += f;
+        } else {
+            const int before = device.ConfigsApplied;
+            Apply(i, frame);
+            if (device.ConfigsApplied != before && device.ConfigReply)
+                reply = device.ConfigReplyFrame();
+        }
+        if (reply.isEmpty() || device.TcpMode == SimDevice::Tcp::Silent)
+            return true;
+        if (device.TcpMode == SimDevice::Tcp::Split && reply.size() > 1) {
+            const int at = std::min<int>(device.TcpSplitAt, int(reply.size()) - 1);
+            TcpSend(conn, reply.left(at));
+            FDelayed.emplace(Clock::now() + std::chrono::milliseconds(kSplitPauseMs),
+                             Delayed{id, reply.mid(at)});
+        } else {
+            TcpSend(conn, reply);
+        }
+        return true;
+    }
+
+    void TcpSend(Conn &conn, const QByteArray &data)
+    {
+        const ssize_t n = send(conn.Fd, data.constData(), size_t(data.size()), MSG_NOSIGNAL);
+        if (n != data.size())
+            Log(QStringLiteral("tcp device %1: sent %2 of %3 bytes")
+                    .arg(conn.Device)
+                    .arg(n)
+                    .arg(data.size()));
+        else
+            ++FSent;
+        if (FOptions.Verbose)
+            Log(QStringLiteral("send tcp device %1 cmd=%2 len=%3")
+                    .arg(conn.Device)
+                    .arg(FrameCommandOf(data))
+                    .arg(data.size()));
+    }
+
+    bool DumpState(QString *error)
+    {
+        QJsonArray list;
+        for (const SimDevice &d : FDevices)
+            list.append(d.StateJson());
+        QSaveFile file(FOptions.DumpState);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QJsonDocument(QJsonObject{{"devices", list}}).toJson()) < 0 ||
+            !file.commit()) {
+            *error =
+                QStringLiteral("cannot write %1: %2").arg(FOptions.DumpState, file.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<SimDevice> FDevices;
+    SimOptions FOptions;
+    std::vector<quint32> FSendFrom;
+    std::vector<std::vector<QByteArray>> FFrames; // prebuilt, so a burst is nothing but sends
+    QHash<QByteArray, std::vector<int>> FByMac;
+    QHash<quint32, int> FByAddress;
+    std::vector<int> FListeners;
+    std::unordered_map<quint64, Conn> FConns;
+    std::multimap<Clock::time_point, Delayed> FDelayed;
+    quint64 FNextConn = 0;
+    int FEpoll = -1, FSignal = -1, FUdp = -1;
+    quint32 FBoundAddress = 0;
+    quint16 FBoundPort = 0;
+    qint64 FSearches = 0, FSent = 0, FRefused = 0, FConfigs = 0;
+};
+
+// Udp RcvbufErrors of this namespace; -1 when unreadable.
+qint64 RcvbufErrors()
+{
+    QFile f(QStringLiteral("/proc/net/snmp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
+            continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        const qsizetype at = names.indexOf("RcvbufErrors");
+        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+int RunSimulator(std::vector<SimDevice> devices, const SimOptions &options)
+{
+    Simulator simulator(std::move(devices), options);
+    return simulator.Run();
+}
+
+int RunProbe(const ProbeOptions &options)
+{
+    if (!NetSafety::MaySendTo(options.To, options.NetnsMode)) {
+        Log(QStringLiteral("refused: %1 is not loopback unicast (only --netns-mode allows it)")
+                .arg(IPv4Text(options.To)));
+        return 2;
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (options.NetnsMode)
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    SetReceiveBuffer(fd, 64 << 20);
+    sockaddr_in local = SockAddr(options.BindAddress, options.BindPort);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+        Log(QStringLiteral("cannot bind udp %1: %2")
+                .arg(Endpoint(options.BindAddress, options.BindPort), Errno()));
+        close(fd);
+        return 2;
+    }
+    const qint64 errorsBefore = RcvbufErrors();
+    const QByteArray request = SearchRequest();
+    const sockaddr_in to = SockAddr(options.To, options.ToPort);
+    if (sendto(fd, request.constData(), size_t(request.size()), 0,
+               reinterpret_cast<const sockaddr *>(&to), sizeof to) != request.size()) {
+        Log(QStringLiteral("send to %1 failed: %2")
+                .arg(Endpoint(options.To, options.ToPort), Errno()));
+        close(fd);
+        return 2;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options.WaitMs);
+    QSet<quint32> senders;
+    qint64 replies = 0;
+    Datagram d;
+    while (options.Expect == 0 || senders.size() < options.Expect) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, int(left)) <= 0)
+            continue;
+        while (ReceiveDatagram(fd, &d)) {
+            const quint8 command = FrameCommandOf(d.Data);
+            if (command == cmdSearchRequest)
+                continue; // our own broadcast looped back
+            ++replies;
+            senders.insert(d.From);
+            if (options.List)
+                std::printf("reply %s cmd=%d len=%d\n", IPv4Text(d.From).toLocal8Bit().constData(),
+                            command, int(d.Data.size()));
+        }
+    }
+    const qint64 errorsAfter = RcvbufErrors();
+    std::printf("replies %lld distinct %lld rcvbuf_errors %lld\n", replies, qint64(senders.size()),
+                errorsBefore < 0 || errorsAfter < 0 ? -1LL : errorsAfter - errorsBefore);
+    std::fflush(stdout);
+    close(fd);
+    return 0;
+}
