@@ -22,7 +22,10 @@ bool SetCodePage(const QString &name)
     return true;
 }
 
-QString CodePage() { return CurrentCodePage(); }
+QString CodePage()
+{
+    return CurrentCodePage();
+}
 
 QString Decode(const QByteArray &bytes)
 {

@@ -126,13 +126,18 @@ QString BytesToMacText(const quint8 *bytes6)
 
 QString BytesToIPText(const quint8 *bytes4)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(bytes4[0]).arg(bytes4[1]).arg(bytes4[2]).arg(bytes4[3]);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(bytes4[0])
+        .arg(bytes4[1])
+        .arg(bytes4[2])
+        .arg(bytes4[3]);
 }
 
 int TextToField(const QString &text, int width, quint8 *destination)
 {
     std::memset(destination, 0, width);
-    QByteArray bytes = DeviceText::EncodeFitting(text.isEmpty() ? QStringLiteral(" ") : text, width);
+    QByteArray bytes =
+        DeviceText::EncodeFitting(text.isEmpty() ? QStringLiteral(" ") : text, width);
     std::memcpy(destination, bytes.constData(), bytes.size());
     return int(bytes.size());
 }
@@ -220,15 +225,24 @@ std::optional<QByteArray> BuildConfigCommand(const ConfigCommandFields &fields)
 QString StateText(int state)
 {
     switch (state) {
-    case csPending: return QStringLiteral("待配置");
-    case csConfiguring: return QStringLiteral("配置中");
-    case csSuccess: return QStringLiteral("成功");
-    case csTimeout: return QStringLiteral("超时");
-    case csFailed: return QStringLiteral("失败");
-    case csUnbound: return QStringLiteral("未绑定");
-    case csCommFailed: return QStringLiteral("通讯失败");
-    case csUnchanged: return QStringLiteral("参数相同,无需配置");
-    default: return QString();
+    case csPending:
+        return QStringLiteral("待配置");
+    case csConfiguring:
+        return QStringLiteral("配置中");
+    case csSuccess:
+        return QStringLiteral("成功");
+    case csTimeout:
+        return QStringLiteral("超时");
+    case csFailed:
+        return QStringLiteral("失败");
+    case csUnbound:
+        return QStringLiteral("未绑定");
+    case csCommFailed:
+        return QStringLiteral("通讯失败");
+    case csUnchanged:
+        return QStringLiteral("参数相同,无需配置");
+    default:
+        return QString();
     }
 }
 
@@ -286,7 +300,8 @@ QByteArray EncodeReport(const DeviceRecord &record, const QByteArray &nameBytes1
     QByteArray frame = FramePreamble();
     frame.resize(kReportImageSize, '\0');
     frame[kCommandOffset] = char(cmdDeviceReport);
-    std::memcpy(frame.data() + 34, nameBytes15.constData(), std::min<qsizetype>(15, nameBytes15.size()));
+    std::memcpy(frame.data() + 34, nameBytes15.constData(),
+                std::min<qsizetype>(15, nameBytes15.size()));
     WriteRecordFields(frame, record);
     IPTextToBytes(record.SubnetMask, MutableBytes(frame, 60));
     IPTextToBytes(record.Gateway, MutableBytes(frame, 64));
@@ -305,7 +320,8 @@ QByteArray EncodeAnnounce(const DeviceRecord &record, const QByteArray &nameByte
     QByteArray frame = FramePreamble();
     frame.resize(kAnnounceImageSize, '\0');
     frame[kCommandOffset] = char(cmdDeviceAnnounce);
-    std::memcpy(frame.data() + 34, nameBytes16.constData(), std::min<qsizetype>(16, nameBytes16.size()));
+    std::memcpy(frame.data() + 34, nameBytes16.constData(),
+                std::min<qsizetype>(16, nameBytes16.size()));
     WriteRecordFields(frame, record);
     return frame;
 }

@@ -23,7 +23,8 @@ constexpr int kUdpReceiveBufferSize = 2048;
 constexpr int kTcpReplyBufferSize = 3072;
 constexpr quint16 kDevicePort = 65534;
 
-enum FrameCommand : quint8 {
+enum FrameCommand : quint8
+{
     cmdDeviceAnnounce = 1,
     cmdSearchRequest = 2,
     cmdDeviceReport = 3,
@@ -70,8 +71,8 @@ bool PortTextToInt(const QString &text, int *port);
 
 struct ConfigCommandFields
 {
-    QString Name;     // written by TextToField, width 15
-    int NameLen = 0;  // the name length as the caller states it; never more than the bytes written
+    QString Name;    // written by TextToField, width 15
+    int NameLen = 0; // the name length as the caller states it; never more than the bytes written
     quint8 IPMode = 0;
     QString Mac;
     QString IP;
@@ -90,7 +91,8 @@ std::optional<QByteArray> BuildConfigCommand(const ConfigCommandFields &fields);
 
 // ---- the device record ------------------------------------------------------------------------
 
-enum ConfigState : quint8 {
+enum ConfigState : quint8
+{
     csPending = 0,
     csConfiguring = 1,
     csSuccess = 2,

@@ -119,8 +119,8 @@ bool Write(const QString &path, const QString &section, const QString &key, cons
         }
     const QByteArray newLine = DeviceText::Encode(key) + '=' + DeviceText::Encode(value);
 
-    qsizetype sectionAt = -1;   // line index of the section header
-    qsizetype insertAt = -1;    // after the section's last key line
+    qsizetype sectionAt = -1; // line index of the section header
+    qsizetype insertAt = -1;  // after the section's last key line
     bool inSection = false;
     bool done = false;
     for (qsizetype i = 0; i < lines.size() && !done; ++i) {

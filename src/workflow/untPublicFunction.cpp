@@ -61,7 +61,10 @@ bool SettingToBool(const QString &text, bool def)
     return def;
 }
 
-QString BoolToSetting(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+QString BoolToSetting(bool value)
+{
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 int ReadIntSetting(const QString &key, int def, const QString &section)
 {

@@ -1,0 +1,145 @@
+#include "cli/CliCommon.h"
+
+#include "link/DeviceText.h"
+#include "workflow/untPublicFunction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <cstdio>
+
+void CliPrompts::ShowMessage(const QString &text, const QString &)
+{
+    Shown << text;
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+bool CliPrompts::AskTcpTarget(QString *host, int *port)
+{
+    if (TcpHost.isEmpty())
+        return false;
+    *host = TcpHost;
+    *port = TcpPort;
+    return true;
+}
+
+CliSession::CliSession()
+    : Transport(TransportSettings::Read()), Sender(Transport), Session(Prompts, Sender, Tcp)
+{
+    Receiver.SetHandler(
+        [this](const QByteArray &d, const QString &from) { Session.ProcessReply(d, from); },
+        [this] { Session.Devices().BeginBulk(); }, [this] { Session.Devices().EndBulk(); });
+}
+
+CliSession::~CliSession()
+{
+    Receiver.Close();
+}
+
+bool CliSession::OpenListener()
+{
+    QString error;
+    if (Receiver.Open(Transport.ListenPort, &error))
+        return true;
+    Prompts.ShowMessage(QStringLiteral("端口被占用，初始化失败"));
+    return false;
+}
+
+void CliSession::Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+    // Whatever arrived by the deadline is listed too.
+    while (Receiver.DeliverPending(50) > 0) {
+    }
+}
+
+bool TakeOption(QStringList &args, const QString &name, QString *value)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == name && i + 1 < args.size()) {
+            *value = args[i + 1];
+            args.remove(i, 2);
+            return true;
+        }
+        if (args[i].startsWith(name + u'=')) {
+            *value = args[i].mid(name.size() + 1);
+            args.remove(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+bool ParseHostPort(const QString &text, QString *host, int *port)
+{
+    *port = 502;
+    const qsizetype colon = text.lastIndexOf(u':');
+    *host = colon < 0 ? text : text.left(colon);
+    if (colon >= 0 && !PortTextToInt(text.mid(colon + 1), port))
+        return false;
+    return !host->isEmpty();
+}
+
+QByteArray ListAsText(const DeviceListModel &devices)
+{
+    QByteArray out;
+    for (int r = 0; r < devices.Count(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
+            cells << DeviceListModel::ColumnText(devices.Row(r), c);
+        out += cells.join(u'\t').toUtf8() + '\n';
+    }
+    return out;
+}
+
+QByteArray ListAsJson(const DeviceListModel &devices)
+{
+    QJsonArray list;
+    for (int r = 0; r < devices.Count(); ++r) {
+        const DeviceRecord &d = devices.Row(r).Record;
+        QJsonObject o;
+        o["SysID"] = d.SysID;
+        o["DevName"] = d.DevName;
+        o["DevNO"] = d.DevNO;
+        o["IPMode"] = d.IPMode;
+        o["MacAddr"] = d.MacAddr;
+        o["IPAddr"] = d.IPAddr;
+        o["Flags"] = d.Flags;
+        o["SubnetMask"] = d.SubnetMask;
+        o["Gateway"] = d.Gateway;
+        o["ServerIP"] = d.ServerIP;
+        o["Port"] = d.Port;
+        o["ServerPort"] = d.ServerPort;
+        o["BaudIndex"] = d.BaudIndex;
+        o["DevID"] = qint64(d.DevID);
+        o["TailBytes"] = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(d.TailBytes.data()), 7).toHex());
+        o["State"] = d.State;
+        o["StateText"] = StateText(d.State);
+        o["Printed"] = d.Printed;
+        list.append(o);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Indented);
+}
+
+void ApplyStartupSettings(NetsetSession &session)
+{
+    const QString codePage =
+        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
+    if (!codePage.isEmpty())
+        DeviceText::SetCodePage(codePage);
+    session.FAutoEnrol = ReadBoolSetting(QStringLiteral("AutoBiud"), true);
+    session.FBindType = quint8(ReadIntSetting(QStringLiteral("BindType"), 0));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "workflow/NetsetSession.h"
+#include "workflow/Prompts.h"
+#include "workflow/UdpTransport.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// Exit codes shared by the verbs.
+enum CliExit
+{
+    exitOk = 0,
+    exitFailed = 1,
+    exitListenerBusy = 2,
+    exitCheckMessage = 3,
+    exitConnectFailed = 4,
+    exitCommFailed = 5,
+    exitNoDevice = 6,
+    exitUsage = 64,
+};
+
+// Messages go to standard error; the TCP target comes from the command line.
+class CliPrompts : public IPrompts
+{
+public:
+    void ShowMessage(const QString &text, const QString &title = QString()) override;
+    bool AskTcpTarget(QString *host, int *port) override;
+
+    QString TcpHost;
+    int TcpPort = 502;
+    QStringList Shown;
+};
+
+// One session as the window would run it, with its listener open.
+struct CliSession
+{
+    CliSession();
+    ~CliSession();
+    // Opens the listener on the configured port; false (message on stderr) when it is taken.
+    bool OpenListener();
+    // Runs the event loop for ms milliseconds, handing every datagram to the session.
+    void Wait(int ms);
+
+    CliPrompts Prompts;
+    TransportSettings Transport;
+    UdpSender Sender;
+    QtTcpClient Tcp;
+    NetsetSession Session;
+    UdpReceiver Receiver;
+};
+
+// Reads a value option "--name VALUE" or "--name=VALUE"; removes it from args.
+bool TakeOption(QStringList &args, const QString &name, QString *value);
+bool TakeFlag(QStringList &args, const QString &name);
+// HOST[:PORT], port 502 by default.
+bool ParseHostPort(const QString &text, QString *host, int *port);
+
+// The list as text (the five columns) or as JSON (every record field).
+QByteArray ListAsText(const DeviceListModel &devices);
+QByteArray ListAsJson(const DeviceListModel &devices);
+
+// Applies the settings the window reads at start-up (bind type, enrolment, code page).
+void ApplyStartupSettings(NetsetSession &session);
+
+int RunSearch(QStringList args);

@@ -1,0 +1,74 @@
+#include "CliDb.h"
+
+#include "database/DbSchema.h"
+
+namespace {
+
+void Usage(QTextStream &err)
+{
+    err << "usage: netset-cli db init [--host HOST] [--port PORT] [--name DATABASE] [--user USER]\n"
+           "  creates the tables AutoSetNet and PrintReport in an empty PostgreSQL database;\n"
+           "  unset options come from section Database of NetSet.ini, the password from\n"
+           "  PGPASSWORD or ~/.pgpass\n";
+}
+
+int Init(const QStringList &options, DatabaseSettings settings, QTextStream &out, QTextStream &err)
+{
+    settings.Driver = QStringLiteral("QPSQL");
+    for (qsizetype i = 0; i < options.size(); i += 2) {
+        const QString &option = options.at(i);
+        if (i + 1 >= options.size()) {
+            Usage(err);
+            return 2;
+        }
+        const QString &value = options.at(i + 1);
+        if (option == u"--host") {
+            settings.Host = value;
+        } else if (option == u"--port") {
+            bool ok = false;
+            settings.Port = value.toInt(&ok);
+            if (!ok || settings.Port <= 0 || settings.Port > 65535) {
+                err << "db init: not a port: " << value << "\n";
+                return 2;
+            }
+        } else if (option == u"--name") {
+            settings.Name = value;
+        } else if (option == u"--user") {
+            settings.User = value;
+        } else {
+            Usage(err);
+            return 2;
+        }
+    }
+    // libpq would fall back to a database named after the user; make the target explicit.
+    if (settings.Name.isEmpty()) {
+        err << "db init: no database named: set Name in section Database of NetSet.ini or pass "
+               "--name\n";
+        return 2;
+    }
+    TDM dm(settings);
+    QString message;
+    if (!dm.CheckDatabase(&message)) {
+        err << "db init: " << message << "\n";
+        return 1;
+    }
+    QSqlDatabase db = dm.Database();
+    QString error;
+    if (!CreateSchema(db, &error)) {
+        err << "db init: " << settings.Description() << ": " << error << "\n";
+        return 1;
+    }
+    out << "created AutoSetNet and PrintReport in " << settings.Description() << "\n";
+    return 0;
+}
+
+} // namespace
+
+int RunDbCommand(const QStringList &args, const DatabaseSettings &settings, QTextStream &out,
+                 QTextStream &err)
+{
+    if (!args.isEmpty() && args.first() == u"init")
+        return Init(args.mid(1), settings, out, err);
+    Usage(err);
+    return 2;
+}

@@ -1,0 +1,300 @@
+#include "workflow/DeviceListModel.h"
+
+#include <algorithm>
+
+namespace {
+
+// Case-insensitive for ASCII letters only; everything else compares by code unit.
+int CompareFolded(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= 32;
+        if (y >= u'a' && y <= u'z')
+            y -= 32;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int ColumnAlignment(int column)
+{
+    if (column == DeviceListModel::colMac || column == DeviceListModel::colIP)
+        return int(Qt::AlignCenter);
+    return int(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+} // namespace
+
+DeviceListModel::DeviceListModel(QObject *parent)
+    : QAbstractTableModel(parent), FCaptions(DefaultCaptions())
+{
+}
+
+QStringList DeviceListModel::DefaultCaptions()
+{
+    return {QStringLiteral("设备名称"), QStringLiteral("MAC 地址"), QStringLiteral("IP 地址"),
+            QStringLiteral("设备ID"), QStringLiteral("配置状态")};
+}
+
+int DeviceListModel::ColumnWidth(int column)
+{
+    static const int widths[ColumnCount] = {125, 120, 110, 100, 244};
+    return column >= 0 && column < ColumnCount ? widths[column] : 100;
+}
+
+int DeviceListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FVisibleCount;
+}
+
+int DeviceListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString DeviceListModel::ColumnText(const DeviceRow &row, int column)
+{
+    switch (column) {
+    case colName:
+        return row.Caption;
+    case colMac:
+        return row.Record.MacAddr;
+    case colIP:
+        return row.IPText;
+    case colDevID:
+        return DevIDColumnText(row.Record.DevID);
+    case colState:
+        return StateText(row.Record.State);
+    default:
+        return QString();
+    }
+}
+
+QVariant DeviceListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= FVisibleCount || index.column() >= ColumnCount)
+        return {};
+    const DeviceRow &row = FRows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return ColumnText(row, index.column());
+    case Qt::TextAlignmentRole:
+        return ColumnAlignment(index.column());
+    case FailedRole:
+        return StateText(row.Record.State).contains(QStringLiteral("失败"));
+    default:
+        return {};
+    }
+}
+
+QVariant DeviceListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return FCaptions.value(section);
+    if (role == Qt::TextAlignmentRole)
+        return ColumnAlignment(section);
+    return {};
+}
+
+void DeviceListModel::SetColumnCaptions(const QStringList &captions)
+{
+    FCaptions = captions;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+void DeviceListModel::BeginBulk()
+{
+    ++FBulkDepth;
+}
+
+void DeviceListModel::EndBulk()
+{
+    if (FBulkDepth == 0 || --FBulkDepth > 0)
+        return;
+    if (FBulkChangedLo >= 0) {
+        const int hi = std::min(FBulkChangedHi, FVisibleCount - 1);
+        if (FBulkChangedLo <= hi)
+            emit dataChanged(index(FBulkChangedLo, 0), index(hi, ColumnCount - 1));
+        FBulkChangedLo = FBulkChangedHi = -1;
+    }
+    if (FVisibleCount < FRows.size()) {
+        beginInsertRows(QModelIndex(), FVisibleCount, int(FRows.size()) - 1);
+        FVisibleCount = int(FRows.size());
+        endInsertRows();
+    }
+}
+
+void DeviceListModel::RowChanged(int row)
+{
+    if (row >= FVisibleCount)
+        return; // not shown yet: the insert at the end of the bracket covers it
+    if (FBulkDepth > 0) {
+        FBulkChangedLo = FBulkChangedLo < 0 ? row : std::min(FBulkChangedLo, row);
+        FBulkChangedHi = std::max(FBulkChangedHi, row);
+        return;
+    }
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+int DeviceListModel::LastRowWithKey(const QString &key) const
+{
+    return FLastByKey.value(key, -1);
+}
+
+int DeviceListModel::FirstRowWithIP(const QString &ip) const
+{
+    if (FIPIndexStale) {
+        FFirstByIP.clear();
+        for (int i = 0; i < FRows.size(); ++i)
+            if (!FFirstByIP.contains(FRows.at(i).Record.IPAddr))
+                FFirstByIP.insert(FRows.at(i).Record.IPAddr, i);
+        FIPIndexStale = false;
+    }
+    return FFirstByIP.value(ip, -1);
+}
+
+int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
+{
+    int row = LastRowWithKey(record.SysID);
+    if (row >= 0) {
+        DeviceRow &r = FRows[row];
+        const bool printed = r.Record.Printed;
+        if (r.Record.IPAddr != record.IPAddr)
+            FIPIndexStale = true;
+        r.Record = record;
+        r.Record.Printed = printed;
+        r.Record.State = csPending;
+        r.Caption = record.DevName;
+        r.IPText = record.IPAddr;
+        RowChanged(row);
+        if (added)
+            *added = false;
+        return row;
+    }
+    row = int(FRows.size());
+    DeviceRow r{record, record.DevName, record.IPAddr};
+    r.Record.State = csPending;
+    if (FBulkDepth > 0) {
+        FRows.append(std::move(r));
+    } else {
+        beginInsertRows(QModelIndex(), row, row);
+        FRows.append(std::move(r));
+        FVisibleCount = int(FRows.size());
+        endInsertRows();
+    }
+    FLastByKey.insert(record.SysID, row);
+    if (!FIPIndexStale)
+        if (!FFirstByIP.contains(record.IPAddr))
+            FFirstByIP.insert(record.IPAddr, row);
+    if (added)
+        *added = true;
+    return row;
+}
+
+int DeviceListModel::SetDeviceState(const QString &key, quint8 state, const QString &senderIP)
+{
+    int row = -1;
+    if (!senderIP.isEmpty()) {
+        row = FirstRowWithIP(senderIP);
+    } else {
+        for (int i = 0; i < FRows.size(); ++i)
+            if (FRows.at(i).Record.SysID == key) {
+                row = i;
+                break;
+            }
+    }
+    if (row >= 0)
+        SetRowState(row, state);
+    return row;
+}
+
+void DeviceListModel::SetRowState(int row, quint8 state)
+{
+    if (row < 0 || row >= FRows.size())
+        return;
+    FRows[row].Record.State = state;
+    RowChanged(row);
+}
+
+void DeviceListModel::SetRowTexts(int row, const QString &caption, const QString &ipText)
+{
+    if (row < 0 || row >= FRows.size())
+        return;
+    FRows[row].Caption = caption;
+    FRows[row].IPText = ipText;
+    RowChanged(row);
+}
+
+void DeviceListModel::SetPrinted(int row, bool printed)
+{
+    if (row >= 0 && row < FRows.size())
+        FRows[row].Record.Printed = printed;
+}
+
+void DeviceListModel::RemoveDevices()
+{
+    beginResetModel();
+    FRows.clear();
+    FVisibleCount = 0;
+    FLastByKey.clear();
+    FFirstByIP.clear();
+    FIPIndexStale = false;
+    FBulkChangedLo = FBulkChangedHi = -1;
+    endResetModel();
+}
+
+int DeviceListModel::CompareRows(const DeviceRow &a, const DeviceRow &b, int column)
+{
+    return CompareFolded(ColumnText(a, column), ColumnText(b, column));
+}
+
+void DeviceListModel::sort(int column, Qt::SortOrder)
+{
+    SortByColumn(column);
+}
+
+void DeviceListModel::SortByColumn(int column)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    // Remember which record each persistent index pointed at, to move it with its row.
+    QList<int> order(FRows.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return CompareRows(FRows.at(x), FRows.at(y), column) < 0;
+    });
+    QList<DeviceRow> sorted;
+    sorted.reserve(FRows.size());
+    QList<int> newPos(FRows.size());
+    for (int i = 0; i < order.size(); ++i) {
+        sorted.append(std::move(FRows[order[i]]));
+        newPos[order[i]] = i;
+    }
+    FRows = std::move(sorted);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &idx : before)
+        after.append(idx.row() < newPos.size() ? index(newPos[idx.row()], idx.column())
+                                               : QModelIndex());
+    changePersistentIndexList(before, after);
+    RebuildIndex();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DeviceListModel::RebuildIndex()
+{
+    FLastByKey.clear();
+    for (int i = 0; i < FRows.size(); ++i)
+        FLastByKey.insert(FRows.at(i).Record.SysID, i);
+    FIPIndexStale = true;
+}

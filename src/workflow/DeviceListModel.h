@@ -1,0 +1,91 @@
+#pragma once
+
+#include "link/Unt_NetType.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+
+// One list row: the device's record and the two column texts that may run ahead of it (after a
+// successful single configuration the row shows the new name and IP before the device reports
+// them itself).
+struct DeviceRow
+{
+    DeviceRecord Record;
+    QString Caption;
+    QString IPText;
+};
+
+// The device list. Rows are matched exactly as the list always matched them (last-to-first by
+// key, first-to-last by IP); the hashes only make those walks cheap for large installations.
+class DeviceListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column
+    {
+        colName,
+        colMac,
+        colIP,
+        colDevID,
+        colState,
+        ColumnCount
+    };
+    // True for a row whose state text says it failed; the view draws such rows in red. (The
+    // model stays free of Gui types.)
+    static constexpr int FailedRole = Qt::UserRole + 1;
+
+    explicit DeviceListModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    void SetColumnCaptions(const QStringList &captions);
+    static QStringList DefaultCaptions();
+    static int ColumnWidth(int column);
+
+    // Adds a row for the record or replaces the record of the row with the same SysID (the
+    // last such row), keeping that row's Printed mark and resetting its state. Returns the row.
+    int UpsertDevice(const DeviceRecord &record, bool *added = nullptr);
+    // With a sender IP: the first row whose record has that IPAddr; else the first with that
+    // key. Returns the row changed, or -1.
+    int SetDeviceState(const QString &key, quint8 state, const QString &senderIP);
+    void SetRowState(int row, quint8 state);
+    void SetRowTexts(int row, const QString &caption, const QString &ipText);
+    void SetPrinted(int row, bool printed);
+    void RemoveDevices();
+
+    // Sorts every row once by the column's text, ascending, ASCII letters folded.
+    void SortByColumn(int column);
+    static int CompareRows(const DeviceRow &a, const DeviceRow &b, int column);
+    static QString ColumnText(const DeviceRow &row, int column);
+
+    // Rows including those added inside an open bulk bracket (rowCount() shows them only once
+    // the bracket closes).
+    int Count() const { return int(FRows.size()); }
+    const DeviceRow &Row(int row) const { return FRows.at(row); }
+    int LastRowWithKey(const QString &key) const;
+    int FirstRowWithIP(const QString &ip) const;
+
+    // One bracket around many changes: views are told once at the end.
+    void BeginBulk();
+    void EndBulk();
+
+private:
+    void RowChanged(int row);
+    void RebuildIndex();
+
+    QList<DeviceRow> FRows;
+    QStringList FCaptions;
+    QHash<QString, int> FLastByKey;
+    mutable QHash<QString, int> FFirstByIP;
+    mutable bool FIPIndexStale = false;
+    int FVisibleCount = 0;
+    int FBulkDepth = 0;
+    int FBulkChangedLo = -1;
+    int FBulkChangedHi = -1;
+};

@@ -1,0 +1,302 @@
+#include "workflow/NetsetSession.h"
+
+#include "link/DeviceText.h"
+#include "workflow/Prompts.h"
+#include "workflow/UdpTransport.h"
+
+namespace {
+
+const QString kWriterName = QStringLiteral("tolvenexwrite");
+const QString kAppTitle = QStringLiteral("网络参数配置工具");
+
+QString AsciiLower(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+// Trimmed as the editor trims: every character of code 0x20 or less off both ends.
+QString Trimmed(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Holds a busy flag for one operation, and clears it on every way out.
+class BusyScope
+{
+public:
+    BusyScope(bool &flag, std::function<void(bool)> notify)
+        : FFlag(flag), FNotify(std::move(notify))
+    {
+        FFlag = true;
+        FNotify(true);
+    }
+    ~BusyScope()
+    {
+        FFlag = false;
+        FNotify(false);
+    }
+
+private:
+    bool &FFlag;
+    std::function<void(bool)> FNotify;
+};
+
+} // namespace
+
+NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpClient &tcpClient,
+                             QObject *parent)
+    : QObject(parent), FPrompts(prompts), FSender(sender),
+      FTcp(tcpClient, [this](const QString &text) {
+          FPrompts.SetBusy(false);
+          FPrompts.ShowMessage(text, kAppTitle);
+      })
+{
+    tmrCheckTimeOut.setInterval(5000);
+    tmrCheckTimeOut.setSingleShot(true);
+    connect(&tmrCheckTimeOut, &QTimer::timeout, this, &NetsetSession::tmrCheckTimeOutTimer);
+}
+
+NetsetSession::~NetsetSession() = default;
+
+QString NetsetSession::CountText(int count)
+{
+    return QStringLiteral("共%1台").arg(count);
+}
+
+bool NetsetSession::SendSearch()
+{
+    if (FSearchBusy)
+        return false;
+    BusyScope busy(FSearchBusy, [this](bool b) { emit SearchBusyChanged(b); });
+    const QByteArray request = SearchRequest();
+    if (FCommType == 1) {
+        SearchOverTcp(request);
+    } else {
+        QString error;
+        ReportSendError(FSender.SendToDevices(request, &error), error);
+    }
+    return true;
+}
+
+bool NetsetSession::ReportSendError(bool ok, const QString &error)
+{
+    if (!ok)
+        FPrompts.ShowMessage(error);
+    return ok;
+}
+
+void NetsetSession::SearchOverTcp(const QByteArray &request)
+{
+    RemoveDevices();
+    QString host;
+    int port = 502;
+    if (!FPrompts.AskTcpTarget(&host, &port))
+        return;
+    FPrompts.SetBusy(true);
+    if (!FTcp.OpenTcpLink(host, true, port))
+        return; // the link has told the technician
+    const bool ok = FTcp.SendTcpFrame(request) &&
+                    FTcp.PollTcpReply([this](const QByteArray &reply, const QString &from) {
+                        ProcessReply(reply, from);
+                    });
+    FPrompts.SetBusy(false);
+    if (!ok)
+        FPrompts.ShowMessage(QStringLiteral("通讯失败"));
+}
+
+void NetsetSession::ProcessReply(const QByteArray &received, const QString &senderIP)
+{
+    switch (FrameCommandOf(received)) {
+    case cmdDeviceAnnounce: {
+        bool added = false;
+        int row = FDevices.UpsertDevice(DecodeAnnounce(received, FBindType), &added);
+        if (added)
+            emit DeviceAdded(row);
+        break;
+    }
+    case cmdDeviceReport: {
+        const DeviceRecord record = DecodeReport(received, FBindType);
+        if (FWriterMode && AsciiLower(record.DevName) != kWriterName)
+            return; // leaves no trace, not even the count
+        bool added = false;
+        int row = FDevices.UpsertDevice(record, &added);
+        if (added)
+            emit DeviceAdded(row);
+        if (FAutoEnrol && EnrolHook)
+            EnrolHook(record, FBindType);
+        break;
+    }
+    case cmdConfigReply: {
+        const ConfigReplyInfo reply = DecodeConfigReply(received);
+        if (FSetOption != 0) {
+            FDevices.SetDeviceState(reply.Key, reply.Result == 0 ? csSuccess : csFailed, senderIP);
+        } else {
+            HandleSingleReply(reply, senderIP);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    emit CountChanged(FDevices.Count());
+}
+
+void NetsetSession::HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP)
+{
+    // The reply belongs to the device the frame was sent to: over TCP the one on this
+    // connection, over UDP the one whose old or new address sent it.
+    qsizetype match = -1;
+    for (qsizetype i = 0; i < FPendingSingle.size() && match < 0; ++i) {
+        const PendingSingle &p = FPendingSingle.at(i);
+        if (FTcpSingleKey.isEmpty() ? (senderIP == p.OldIP || senderIP == p.NewIP)
+                                    : p.Key == FTcpSingleKey)
+            match = i;
+    }
+    if (match < 0)
+        return;
+    const PendingSingle p = FPendingSingle.takeAt(match);
+    const int row = FDevices.LastRowWithKey(p.Key);
+    if (row < 0)
+        return;
+    if (reply.Result == 0) {
+        FDevices.SetRowTexts(row, p.Caption, p.IPText);
+        FDevices.SetRowState(row, csSuccess);
+    } else {
+        FDevices.SetRowState(row, csFailed);
+    }
+}
+
+void NetsetSession::RemoveDevices()
+{
+    FDevices.RemoveDevices();
+    FPendingSingle.clear();
+}
+
+EditorFields NetsetSession::FillEditor(int row)
+{
+    EditorFields f;
+    if (row < 0 || row >= FDevices.Count())
+        return f;
+    const DeviceRow &r = FDevices.Row(row);
+    f.Name = r.Caption;
+    f.Mac = r.Record.MacAddr;
+    f.IP = r.IPText;
+    f.DeviceID = DevIDColumnText(r.Record.DevID);
+    FSelIP = r.Record.IPAddr;
+    FSelPort = r.Record.Port;
+    f.Mask = r.Record.SubnetMask;
+    f.Gateway = r.Record.Gateway;
+    f.ServerIP = r.Record.ServerIP;
+    f.DevicePort = QString::number(r.Record.Port);
+    f.ServerPort = QString::number(r.Record.ServerPort);
+    return f;
+}
+
+void NetsetSession::ConfigureClicked(int selectedRow, const EditorFields &fields,
+                                     const EditorCaptions &captions)
+{
+    if (FSetOption == 1) {
+        if (BatchHook)
+            BatchHook();
+        return;
+    }
+    ConfigureSelected(selectedRow, fields, captions);
+}
+
+void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &fields,
+                                      const EditorCaptions &captions)
+{
+    if (selectedRow < 0 || selectedRow >= FDevices.Count()) {
+        FPrompts.ShowMessage(QStringLiteral("请选择需要设置的设备"));
+        return;
+    }
+    const std::pair<const QString &, const QString &> required[] = {
+        {fields.Mac, captions.Mac},
+        {fields.IP, captions.IP},
+        {fields.Mask, captions.Mask},
+        {fields.Gateway, captions.Gateway},
+        {fields.ServerIP, captions.ServerIP},
+        {fields.DevicePort, captions.DevicePort},
+        {fields.ServerPort, captions.ServerPort},
+    };
+    for (const auto &[text, caption] : required)
+        if (Trimmed(text).isEmpty()) {
+            FPrompts.ShowMessage(QStringLiteral(" \"%1\" 不能为空").arg(caption));
+            return;
+        }
+
+    FDevices.SetRowState(selectedRow, csPending);
+
+    ConfigCommandFields c;
+    c.Name = Trimmed(fields.Name);
+    c.NameLen = int(DeviceText::Encode(fields.Name).size());
+    c.IPMode = quint8(fields.IPModeIndex);
+    c.Mac = Trimmed(fields.Mac);
+    c.IP = Trimmed(fields.IP);
+    c.Mask = Trimmed(fields.Mask);
+    c.Gateway = Trimmed(fields.Gateway);
+    c.ServerIP = Trimmed(fields.ServerIP);
+    c.BaudIndex = quint8(fields.BaudIndex);
+    std::optional<QByteArray> frame;
+    if (PortTextToInt(fields.DevicePort, &c.DevicePort) &&
+        PortTextToInt(fields.ServerPort, &c.ServerPort))
+        frame = BuildConfigCommand(c);
+    if (!frame) {
+        FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查"));
+        return;
+    }
+
+    const DeviceRow &row = FDevices.Row(selectedRow);
+    PendingSingle pending{row.Record.SysID, row.Record.IPAddr, c.IP, fields.Name, fields.IP};
+    FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
+    FPendingSingle.append(pending);
+
+    if (FCommType != 1) {
+        QString error;
+        ReportSendError(FSender.SendToDevices(*frame, &error), error);
+        return;
+    }
+    FPrompts.SetBusy(true);
+    if (!FTcp.OpenTcpLink(FSelIP, true, FSelPort)) {
+        FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
+        return;
+    }
+    FTcpSingleKey = pending.Key;
+    const bool ok = FTcp.SendTcpFrame(*frame) &&
+                    FTcp.PollTcpReply([this](const QByteArray &reply, const QString &from) {
+                        ProcessReply(reply, from);
+                    });
+    FTcpSingleKey.clear();
+    FPrompts.SetBusy(false);
+    FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
+    // The tool knows the exchange failed: say so rather than leave the row waiting.
+    if (!ok)
+        FDevices.SetRowState(FDevices.LastRowWithKey(pending.Key), csCommFailed);
+}
+
+bool NetsetSession::SendConfigUdp(const QByteArray &frame)
+{
+    QString error;
+    return ReportSendError(FSender.SendToDevices(frame, &error), error);
+}
+
+void NetsetSession::tmrCheckTimeOutTimer()
+{
+    tmrCheckTimeOut.stop();
+    FDevices.BeginBulk();
+    for (int i = 0; i < FDevices.Count(); ++i)
+        if (FDevices.Row(i).Record.State == csConfiguring)
+            FDevices.SetRowState(i, csTimeout);
+    FDevices.EndBulk();
+    emit ConfigureBusyChanged(false);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Everything that asks the technician something or tells them something goes through here, so
+// tests and the command-line tool answer without a screen.
+class IPrompts
+{
+public:
+    virtual ~IPrompts() = default;
+
+    // A plain message box with one OK button; an empty title means the application's name.
+    virtual void ShowMessage(const QString &text, const QString &title = QString()) = 0;
+
+    // The TCP target dialog: false when it was not confirmed.
+    virtual bool AskTcpTarget(QString *host, int *port) = 0;
+
+    // The window is blocked by a network wait: show that it is busy.
+    virtual void SetBusy(bool) {}
+};

@@ -1,0 +1,144 @@
+#include "workflow/DeviceListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+DeviceRecord Device(const QString &key, const QString &ip = "10.0.0.1", const QString &name = "dev")
+{
+    DeviceRecord r;
+    r.SysID = key;
+    r.MacAddr = key;
+    r.IPAddr = ip;
+    r.DevName = name;
+    return r;
+}
+
+QStringList Column(const DeviceListModel &m, int column)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.index(r, column).data().toString();
+    return out;
+}
+} // namespace
+
+class TestDeviceList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void upsertReplacesKeepsPrintedAndResetsState()
+    {
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        bool added = false;
+        QCOMPARE(m.UpsertDevice(Device("A", "10.0.0.1", "one"), &added), 0);
+        QVERIFY(added);
+        m.SetPrinted(0, true);
+        m.SetRowState(0, csSuccess);
+        QSignalSpy inserts(&m, &QAbstractItemModel::rowsInserted);
+        QCOMPARE(m.UpsertDevice(Device("A", "10.0.0.9", "two"), &added), 0);
+        QVERIFY(!added);
+        QCOMPARE(inserts.count(), 0);
+        QCOMPARE(m.rowCount(), 1);
+        QVERIFY(m.Row(0).Record.Printed);
+        QCOMPARE(Column(m, 0), QStringList{"two"});
+        QCOMPARE(Column(m, 2), QStringList{"10.0.0.9"});
+        QCOMPARE(Column(m, 4), QStringList{"待配置"});
+    }
+
+    // Two rows that share a key (after a sort brought an older one below): the last one wins.
+    void upsertMatchesLastRowWithKey()
+    {
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.UpsertDevice(Device("B", "10.0.0.2", "b"));
+        m.UpsertDevice(Device("A", "10.0.0.1", "a"));
+        m.SortByColumn(0);
+        QCOMPARE(Column(m, 0), (QStringList{"a", "b"}));
+        m.UpsertDevice(Device("A", "10.0.0.1", "a2"));
+        QCOMPARE(Column(m, 0), (QStringList{"a2", "b"}));
+    }
+
+    void setDeviceStateByIPFirstRow()
+    {
+        DeviceListModel m;
+        m.UpsertDevice(Device("A", "10.0.0.5"));
+        m.UpsertDevice(Device("B", "10.0.0.5"));
+        m.UpsertDevice(Device("C", "10.0.0.6"));
+        QCOMPARE(m.SetDeviceState("C", csFailed, "10.0.0.5"), 0);
+        QCOMPARE(Column(m, 4), (QStringList{"失败", "待配置", "待配置"}));
+        QCOMPARE(m.SetDeviceState("C", csSuccess, ""), 2);
+        QCOMPARE(m.SetDeviceState("A", csSuccess, "10.9.9.9"), -1);
+        // An IP that changed with a new report is found under its new address only.
+        m.UpsertDevice(Device("A", "10.0.0.7"));
+        QCOMPARE(m.SetDeviceState("", csSuccess, "10.0.0.5"), 1);
+        QCOMPARE(m.SetDeviceState("", csSuccess, "10.0.0.7"), 0);
+    }
+
+    void failedRowsFlagged()
+    {
+        DeviceListModel m;
+        m.UpsertDevice(Device("A"));
+        for (quint8 state : {csFailed, csCommFailed, csSuccess, csTimeout}) {
+            m.SetRowState(0, state);
+            QCOMPARE(m.index(0, 0).data(DeviceListModel::FailedRole).toBool(),
+                     state == csFailed || state == csCommFailed);
+        }
+    }
+
+    void sortIsTextOrderAsciiFolded()
+    {
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (auto [id, name] :
+             {std::pair{99u, "beta"}, std::pair{100u, "Alpha"}, std::pair{5u, "alpha2"}}) {
+            DeviceRecord r = Device(QString::number(id));
+            r.DevID = id;
+            r.DevName = name;
+            m.UpsertDevice(r);
+        }
+        m.SortByColumn(DeviceListModel::colDevID);
+        QCOMPARE(Column(m, 3), (QStringList{"100", "5", "99"}));
+        m.SortByColumn(DeviceListModel::colName);
+        QCOMPARE(Column(m, 0), (QStringList{"Alpha", "alpha2", "beta"}));
+        m.SortByColumn(DeviceListModel::colName); // every click ascending again
+        QCOMPARE(Column(m, 0), (QStringList{"Alpha", "alpha2", "beta"}));
+        m.UpsertDevice(Device("Z", "1.1.1.1", "aaa")); // later rows go to the end
+        QCOMPARE(Column(m, 0).last(), QString("aaa"));
+    }
+
+    void bulkAnnouncesOnceAndFindsPendingRows()
+    {
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserts(&m, &QAbstractItemModel::rowsInserted);
+        m.UpsertDevice(Device("A"));
+        m.BeginBulk();
+        m.UpsertDevice(Device("A", "10.0.0.2"));
+        for (int i = 0; i < 50; ++i)
+            m.UpsertDevice(Device(QString::number(i)));
+        m.UpsertDevice(Device("7", "10.0.7.7"));
+        QCOMPARE(m.Count(), 51);
+        m.EndBulk();
+        QCOMPARE(inserts.count(), 2);
+        QCOMPARE(m.rowCount(), 51);
+        QCOMPARE(m.index(8, 2).data().toString(), QString("10.0.7.7"));
+        QCOMPARE(m.index(0, 2).data().toString(), QString("10.0.0.2"));
+    }
+
+    void removeDevicesEmpties()
+    {
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.UpsertDevice(Device("A"));
+        m.RemoveDevices();
+        QCOMPARE(m.rowCount(), 0);
+        QCOMPARE(m.LastRowWithKey("A"), -1);
+        QCOMPARE(m.SetDeviceState("A", csSuccess, "10.0.0.1"), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceList)
+#include "tst_devicelist.moc"
