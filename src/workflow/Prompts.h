@@ -17,4 +17,9 @@ public:
 
     // The window is blocked by a network wait: show that it is busy.
     virtual void SetBusy(bool) {}
+
+    // Progress of a long run (device n of m); false when the technician asked to stop. The
+    // window shows it modally; EndProgress closes it.
+    virtual bool ShowProgress(int /*n*/, int /*m*/, const QString & /*text*/) { return true; }
+    virtual void EndProgress() {}
 };
