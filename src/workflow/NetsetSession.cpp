@@ -1,6 +1,7 @@
 #include "workflow/NetsetSession.h"
 
 #include "link/DeviceText.h"
+#include "workflow/BatchConfig.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
 
@@ -206,8 +207,7 @@ void NetsetSession::ConfigureClicked(int selectedRow, const EditorFields &fields
                                      const EditorCaptions &captions)
 {
     if (FSetOption == 1) {
-        if (BatchHook)
-            BatchHook();
+        ConfigureBatch();
         return;
     }
     ConfigureSelected(selectedRow, fields, captions);
@@ -282,6 +282,30 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     // The tool knows the exchange failed: say so rather than leave the row waiting.
     if (!ok)
         FDevices.SetRowState(FDevices.LastRowWithKey(pending.Key), csCommFailed);
+}
+
+void NetsetSession::ConfigureBatch()
+{
+    if (FConfigureBusy)
+        return;
+    BusyScope busy(FConfigureBusy, [this](bool b) { emit ConfigureBusyChanged(b); });
+    QList<QSqlRecord> rows;
+    if (!OpenAutoSetListHook || !OpenAutoSetListHook(&rows))
+        return;
+    if (HoldRepliesHook)
+        HoldRepliesHook(true);
+    const BatchOutcome outcome = RunBatch(*this, rows);
+    FPrompts.EndProgress();
+    if (HoldRepliesHook)
+        HoldRepliesHook(false);
+    if (!outcome.Error.isEmpty())
+        FPrompts.ShowMessage(outcome.Error);
+    if (!outcome.BadRows.isEmpty())
+        FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查") + u'\n' +
+                             outcome.BadRows.join(QStringLiteral(", ")));
+    // Devices that never answer a broadcast frame end as timed out rather than configuring.
+    if (outcome.SentOverUdp > 0)
+        tmrCheckTimeOut.start();
 }
 
 bool NetsetSession::SendConfigUdp(const QByteArray &frame)

@@ -5,6 +5,7 @@
 #include "workflow/DeviceListModel.h"
 
 #include <QObject>
+#include <QSqlRecord>
 #include <QTimer>
 
 #include <functional>
@@ -63,8 +64,10 @@ public:
 
     // Runs after every accepted report when FAutoEnrol is on.
     std::function<void(const DeviceRecord &, quint8 bindType)> EnrolHook;
-    // The batch branch of the configure button.
-    std::function<void()> BatchHook;
+    // Reads the batch table for a run; false when it cannot be opened.
+    std::function<bool(QList<QSqlRecord> *rows)> OpenAutoSetListHook;
+    // Holds UDP replies back while a batch run lasts, so the run never sees its own replies.
+    std::function<void(bool hold)> HoldRepliesHook;
 
     // The search action; false when the button was busy.
     bool SendSearch();
@@ -82,6 +85,11 @@ public:
     void ConfigureClicked(int selectedRow, const EditorFields &fields,
                           const EditorCaptions &captions = EditorCaptions());
     int PendingSingleCount() const { return int(FPendingSingle.size()); }
+
+    // The batch branch of the configure button.
+    void ConfigureBatch();
+    bool ConfigureBusy() const { return FConfigureBusy; }
+    IPrompts &Prompts() { return FPrompts; }
 
     // Sends a ConfigCommand the way the communication type says; for the batch run.
     bool SendConfigUdp(const QByteArray &frame);
@@ -117,6 +125,7 @@ private:
     TcpLink FTcp;
     DeviceListModel FDevices;
     bool FSearchBusy = false;
+    bool FConfigureBusy = false;
     QList<PendingSingle> FPendingSingle;
     QString FTcpSingleKey; // the device on the open TCP exchange
 };

@@ -166,12 +166,22 @@ void UdpReceiver::Drain()
         FPosted = false;
     }
     DeliverPending();
-    if (Queued() > 0)
+    // Held datagrams are posted again on release, not polled for.
+    if (!FHeld && Queued() > 0)
+        Post();
+}
+
+void UdpReceiver::SetHeld(bool held)
+{
+    FHeld = held;
+    if (!held && Queued() > 0)
         Post();
 }
 
 int UdpReceiver::DeliverPending(int maxMs)
 {
+    if (FHeld)
+        return 0;
     // A handler that opens a message box runs the event loop: datagrams wait for it to return.
     if (FDraining) {
         FRepost = true;

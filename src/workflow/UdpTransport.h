@@ -61,6 +61,9 @@ public:
     void SetHandler(Handler handler, std::function<void()> beginSlice = {},
                     std::function<void()> endSlice = {});
 
+    // While held, datagrams wait in the queue (in order) until released.
+    void SetHeld(bool held);
+
     // Handles what has arrived, for at most maxMs; returns how many were handled.
     int DeliverPending(int maxMs = 8);
     qsizetype Queued() const;
@@ -82,6 +85,7 @@ private:
     std::deque<Datagram> FQueue;
     bool FPosted = false;
     bool FDraining = false;
+    bool FHeld = false;
     bool FRepost = false;
     Handler FHandler;
     std::function<void()> FBeginSlice;

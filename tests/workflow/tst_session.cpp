@@ -156,6 +156,101 @@ private slots:
         QVERIFY(f.sender.Sent.isEmpty());
     }
 
+    // A reply answers the device its frame was sent to, whatever row is selected by then.
+    void singleReplies_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("ips");
+        QTest::newRow("success from old address")
+            << "10.0.0.1" << 0 << QStringList{"成功", "待配置"} << QStringList{"NEW", "ABC"}
+            << QStringList{"10.0.0.51 ", "10.0.0.2"};
+        QTest::newRow("success from new address")
+            << "10.0.0.51" << 0 << QStringList{"成功", "待配置"} << QStringList{"NEW", "ABC"}
+            << QStringList{"10.0.0.51 ", "10.0.0.2"};
+        QTest::newRow("failure") << "10.0.0.1" << 1 << QStringList{"失败", "待配置"}
+                                 << QStringList{"ABC", "ABC"}
+                                 << QStringList{"10.0.0.1", "10.0.0.2"};
+        QTest::newRow("someone else")
+            << "10.0.0.2" << 0 << QStringList{"待配置", "待配置"} << QStringList{"ABC", "ABC"}
+            << QStringList{"10.0.0.1", "10.0.0.2"};
+    }
+    void singleReplies()
+    {
+        QFETCH(QString, sender);
+        QFETCH(int, result);
+        QFETCH(QStringList, states);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, ips);
+        Fixture f;
+        f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
+        f.session.ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
+        EditorFields e = f.session.FillEditor(0);
+        e.Name = "NEW";
+        e.IP = "10.0.0.51 ";
+        f.session.ConfigureSelected(0, e);
+        QCOMPARE(f.sender.Sent.size(), 1);
+        // The technician selects the other device before the reply arrives.
+        f.session.FillEditor(1);
+        f.session.ProcessReply(EncodeConfigReply("", quint8(result)), sender);
+        const DeviceListModel &m = f.session.Devices();
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(StateText(m.Row(r).Record.State), states[r]);
+            QCOMPARE(m.ColumnText(m.Row(r), DeviceListModel::colName), names[r]);
+            QCOMPARE(m.ColumnText(m.Row(r), DeviceListModel::colIP), ips[r]);
+        }
+        QCOMPARE(m.Row(0).Record.IPAddr, QString("10.0.0.1")); // until the device reports again
+    }
+
+    void twoPendingDevices()
+    {
+        Fixture f;
+        f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
+        f.session.ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
+        f.session.ConfigureSelected(0, f.session.FillEditor(0));
+        f.session.ConfigureSelected(1, f.session.FillEditor(1));
+        QCOMPARE(f.session.PendingSingleCount(), 2);
+        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.2");
+        f.session.ProcessReply(EncodeConfigReply("", 1), "10.0.0.1");
+        QCOMPARE(f.session.Devices().Row(0).Record.State, quint8(csFailed));
+        QCOMPARE(f.session.Devices().Row(1).Record.State, quint8(csSuccess));
+        QCOMPARE(f.session.PendingSingleCount(), 0);
+    }
+
+    // Over TCP the frame goes to the address the device reported; a silent or broken exchange
+    // is shown on the row.
+    void singleOverTcp_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("answers") << true << true << "成功" << QStringList{};
+        QTest::newRow("silent") << true << false << "通讯失败" << QStringList{};
+        QTest::newRow("refused") << false << false << "待配置"
+                                 << QStringList{"连接失败,请检查IP及端口设置！"};
+    }
+    void singleOverTcp()
+    {
+        QFETCH(bool, accept);
+        QFETCH(bool, answer);
+        QFETCH(QString, state);
+        QFETCH(QStringList, messages);
+        Fixture f;
+        f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
+        f.session.FCommType = 1;
+        f.tcp.Accept = accept;
+        if (answer)
+            f.tcp.Arrivals = {EncodeConfigReply("1", 0)};
+        f.session.ConfigureSelected(0, f.session.FillEditor(0));
+        QCOMPARE(StateText(f.session.Devices().Row(0).Record.State), state);
+        QCOMPARE(f.prompts.Messages, messages);
+        QCOMPARE(f.tcp.Connects, QStringList{"10.0.0.1:502"});
+        QVERIFY(f.sender.Sent.isEmpty());
+    }
+
     void tcpExchangesStartClean()
     {
         Fixture f;

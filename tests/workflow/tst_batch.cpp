@@ -1,0 +1,261 @@
+#include "SessionFakes.h"
+#include "workflow/BatchConfig.h"
+#include "workflow/NetsetSession.h"
+
+#include <QSignalSpy>
+#include <QSqlField>
+#include <QTest>
+
+namespace {
+
+struct Values
+{
+    QVariant IsSet = true;
+    QString DevID = {};
+    QString MacAddr = {};
+    QString IPAddr = "10.0.0.1";
+    QString SubnetMask = "255.255.255.0";
+    QString Gateway = "10.0.0.254";
+    QString ServerIP = "10.0.0.100";
+    QVariant Port = 502;
+    QVariant ServerPort = 8080;
+};
+
+QSqlRecord Row(const Values &v)
+{
+    QSqlRecord r;
+    auto add = [&r](const char *name, const QVariant &value) {
+        QSqlField f(QString::fromLatin1(name), value.metaType());
+        f.setValue(value);
+        r.append(f);
+    };
+    // Lower-case names: columns are found without regard to case.
+    add("isset", v.IsSet);
+    add("DevID", v.DevID);
+    add("MACADDR", v.MacAddr);
+    add("IPAddr", v.IPAddr);
+    add("SubnetMask", v.SubnetMask);
+    add("gateway", v.Gateway);
+    add("ServerIP", v.ServerIP);
+    add("Port", v.Port);
+    add("ServerPort", v.ServerPort);
+    return r;
+}
+
+DeviceRecord Device(quint32 id, const QString &mac, const QString &ip = "10.0.0.1")
+{
+    DeviceRecord d;
+    d.DevName = "NAME";
+    d.MacAddr = mac;
+    d.IPAddr = ip;
+    d.SubnetMask = "255.255.255.0";
+    d.Gateway = "10.0.0.254";
+    d.ServerIP = "10.0.0.100";
+    d.Port = 502;
+    d.ServerPort = 8080;
+    d.Flags = 0x25;
+    d.BaudIndex = 3;
+    d.DevID = id;
+    return d;
+}
+
+struct Fixture
+{
+    FakePrompts prompts;
+    FakeSender sender;
+    FakeTcpClient tcp;
+    NetsetSession session{prompts, sender, tcp};
+    QList<QSqlRecord> rows;
+    bool openOk = true;
+
+    Fixture()
+    {
+        session.FSetOption = 1;
+        session.OpenAutoSetListHook = [this](QList<QSqlRecord> *out) {
+            *out = rows;
+            return openOk;
+        };
+    }
+    void List(const DeviceRecord &d)
+    {
+        DeviceRecord r = d;
+        r.SysID = DeviceKey(r, session.FBindType);
+        session.Devices().UpsertDevice(r);
+    }
+    QString State(int row) { return StateText(session.Devices().Row(row).Record.State); }
+};
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Which listed device a row is bound to, by the key rules.
+    void binding_data()
+    {
+        QTest::addColumn<int>("bindType");
+        QTest::addColumn<QString>("rowId");
+        QTest::addColumn<QString>("rowMac");
+        QTest::addColumn<quint32>("deviceId");
+        QTest::addColumn<bool>("bound");
+        const QString mac = "00-1A-2B-3C-4D-5E";
+        QTest::newRow("id") << 0 << "12345"
+                            << "" << 12345u << true;
+        QTest::newRow("id with leading zero") << 0 << "012345" << mac << 12345u << false;
+        QTest::newRow("id with blank") << 0 << " 12345" << mac << 12345u << false;
+        QTest::newRow("empty id binds by mac") << 0 << "" << mac << 0u << true;
+        QTest::newRow("id 0 binds by mac") << 0 << "0" << mac << 0u << true;
+        QTest::newRow("device with id, row by mac") << 0 << "" << mac << 77u << false;
+        QTest::newRow("mac binding") << 1 << "999" << mac << 12345u << true;
+        QTest::newRow("mac binding, lower case") << 1 << "" << mac.toLower() << 12345u << false;
+    }
+    void binding()
+    {
+        QFETCH(int, bindType);
+        QFETCH(QString, rowId);
+        QFETCH(QString, rowMac);
+        QFETCH(quint32, deviceId);
+        QFETCH(bool, bound);
+        Fixture f;
+        f.session.FBindType = quint8(bindType);
+        f.List(Device(deviceId, "00-1A-2B-3C-4D-5E"));
+        f.rows << Row({.DevID = rowId, .MacAddr = rowMac, .IPAddr = "10.0.0.9"});
+        f.session.ConfigureClicked(-1, {});
+        QCOMPARE(f.sender.Sent.size(), bound ? 1 : 0);
+        QCOMPARE(f.State(0), bound ? QString("配置中") : QString("待配置"));
+    }
+
+    void unchangedAndChangedRows()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        f.List(Device(2, "00-00-00-00-00-02"));
+        f.rows << Row({.DevID = "1"}) << Row({.DevID = "2", .ServerPort = 9000});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(0), QString("参数相同,无需配置"));
+        QCOMPARE(f.State(1), QString("配置中"));
+        QCOMPARE(f.sender.Sent.size(), 1);
+        const QByteArray frame = f.sender.Sent.first();
+        QCOMPARE(frame.size(), kConfigCommandSize);
+        QCOMPARE(frame.mid(74, 2), QByteArray::fromHex("2328"));
+        QCOMPARE(frame.mid(33, 5), QByteArray("\x04NAME", 5));
+        QCOMPARE(frame.mid(50, 6), QByteArray::fromHex("000000000002"));
+        QCOMPARE(quint8(frame.at(76)), quint8(0x25));
+        QCOMPARE(quint8(frame.at(140)), quint8(3));
+        QVERIFY(f.session.tmrCheckTimeOut.isActive());
+        f.session.tmrCheckTimeOutTimer();
+        QCOMPARE(f.State(1), QString("超时"));
+        QCOMPARE(f.State(0), QString("参数相同,无需配置"));
+    }
+
+    void rowsInTableOrderAndDisabledSkipped()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.20"})
+               << Row({.IsSet = false, .DevID = "1", .IPAddr = "10.0.0.30"})
+               << Row({.IsSet = QVariant(), .DevID = "1", .IPAddr = "10.0.0.31"})
+               << Row({.DevID = "1", .IPAddr = "10.0.0.40"});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.sender.Sent.size(), 2);
+        QCOMPARE(f.sender.Sent.last().mid(56, 4), QByteArray::fromHex("0A000028"));
+    }
+
+    // A device listed twice under one key: the lower row first; once it succeeded, the upper one.
+    void duplicateDevicesAndSuccessSkipped()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
+        f.session.Devices().SortByColumn(0); // keeps a second row of the same key possible below
+        DeviceRecord twin = Device(1, "00-00-00-00-00-01", "10.0.0.2");
+        twin.SysID = "other";
+        f.session.Devices().UpsertDevice(twin);
+        f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.50"});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(1), QString("配置中"));
+        QCOMPARE(f.State(0), QString("待配置"));
+        f.session.ProcessReply(EncodeConfigReply("1", 0), "10.0.0.2");
+        QCOMPARE(f.State(1), QString("成功"));
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(0), QString("配置中"));
+        QCOMPARE(f.sender.Sent.size(), 2);
+    }
+
+    // A bad row fails its own device only; the rows after it are still written.
+    void badRowDoesNotStopTheRun()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        f.List(Device(2, "00-00-00-00-00-02"));
+        f.List(Device(3, "00-00-00-00-00-03"));
+        f.rows << Row({.DevID = "3", .IPAddr = "10.0.0.33"}) << Row({.DevID = "2", .Gateway = ""})
+               << Row({.DevID = "1", .Port = "abc"});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(2), QString("配置中"));
+        QCOMPARE(f.State(1), QString("失败"));
+        QCOMPARE(f.State(0), QString("失败"));
+        QCOMPARE(f.sender.Sent.size(), 1);
+        QCOMPARE(f.prompts.Messages, QStringList{"数据格式错误,请检查\n2, 1"});
+        QVERIFY(!f.session.ConfigureBusy());
+    }
+
+    void missingColumnOrTableStopsCleanly()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        QSqlRecord broken = Row({.DevID = "1", .IPAddr = "10.0.0.9"});
+        broken.remove(broken.indexOf("ServerIP"));
+        f.rows << broken;
+        QSignalSpy busy(&f.session, &NetsetSession::ConfigureBusyChanged);
+        f.session.ConfigureBatch();
+        QCOMPARE(f.prompts.Messages, QStringList{"批量数据表缺少字段 \"ServerIP\""});
+        QVERIFY(f.sender.Sent.isEmpty());
+        f.openOk = false;
+        f.prompts.Messages.clear();
+        f.session.ConfigureBatch();
+        QVERIFY(f.prompts.Messages.isEmpty());
+        QCOMPARE(busy.count(), 4);
+        QVERIFY(!f.session.ConfigureBusy());
+    }
+
+    void sharedAddressMarksFirstRowOnly()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.5"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.5"));
+        f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.61"})
+               << Row({.DevID = "2", .IPAddr = "10.0.0.62"});
+        f.session.ConfigureBatch();
+        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.5");
+        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.62"); // from the new address
+        QCOMPARE(f.State(0), QString("成功"));
+        QCOMPARE(f.State(1), QString("配置中"));
+    }
+
+    void overTcp()
+    {
+        Fixture f;
+        f.session.FCommType = 1;
+        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
+               << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+        f.tcp.Accept = false;
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(1), QString("通讯失败"));
+        QCOMPARE(f.State(0), QString("通讯失败"));
+        QVERIFY(f.prompts.Messages.isEmpty()); // no message box per device
+        QCOMPARE(f.tcp.Connects, (QStringList{"10.0.0.2:502", "10.0.0.1:502"}));
+
+        f.tcp.Accept = true;
+        f.tcp.Arrivals = {EncodeConfigReply("2", 0)}; // the first device answers, the second not
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(1), QString("成功"));
+        QCOMPARE(f.State(0), QString("通讯失败"));
+        QVERIFY(!f.session.tmrCheckTimeOut.isActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "tst_batch.moc"
