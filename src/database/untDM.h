@@ -1,0 +1,96 @@
+#pragma once
+
+#include "link/Unt_NetType.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+class QAbstractItemModel;
+
+// Where the database lives: NetSet.ini section Database. No password here: libpq reads
+// PGPASSWORD or its password file.
+struct DatabaseSettings
+{
+    QString Driver = QStringLiteral("QSQLITE"); // or QPSQL
+    QString Path;                               // SQLite file, absolute
+    QString Host;
+    int Port = 0; // 0: the driver's default
+    QString Name;
+    QString User;
+
+    bool IsPostgres() const { return Driver.compare(u"QPSQL", Qt::CaseInsensitive) == 0; }
+    // The file or database as a technician would look for it.
+    QString Description() const;
+};
+
+// fileName empty: NetSet.ini in the program folder. A relative Path resolves against the program
+// folder, never the working directory.
+DatabaseSettings ReadDatabaseSettings(const QString &fileName = QString());
+
+// One column of a grid to export: its title and the model column it shows, or -1 for a column
+// without a field (its title is written, its cells are not).
+struct TGridColumn
+{
+    QString Title;
+    int Field = -1;
+};
+
+// The data module: every database operation of the tool. Each returns true when all of its steps
+// succeeded; errors are swallowed. Rows are handed to the caller as copies, so no operation ever
+// changes what another window shows. Not thread-safe: use one TDM per thread.
+class TDM
+{
+public:
+    explicit TDM(const DatabaseSettings &settings);
+    ~TDM();
+    TDM(const TDM &) = delete;
+    TDM &operator=(const TDM &) = delete;
+
+    const DatabaseSettings &Settings() const { return FSettings; }
+
+    // Opens the connection (kept once open). On failure message receives a text naming the
+    // database, for the one start-up message.
+    bool CheckDatabase(QString *message = nullptr);
+
+    // The open connection for models of the windows (e.g. a QSqlTableModel on AutoSetNet); an
+    // invalid or closed handle when the database cannot be opened.
+    QSqlDatabase Database();
+
+    // All batch rows, descending by IP address text. Fields are looked up by name without regard
+    // to case; booleans are bool on every backend.
+    bool OpenAutoSetList(QList<QSqlRecord> *rows);
+
+    // Enters a found device into AutoSetNet: a new row takes the device's values and IsSet true;
+    // the first existing row keeps its values. Both get the device's SysID and DevID.
+    bool EnrolDevice(const DeviceRecord &record, quint8 bindType);
+
+    bool AddPrintRecord(const DeviceRecord &record, bool reprint);
+
+    // Print records with start <= dTime <= end and the given reprint flag, oldest first; dTime is
+    // a local QDateTime on every backend.
+    bool QueryPrintRecords(bool reprint, const QDateTime &start, const QDateTime &end,
+                           QList<QSqlRecord> *rows);
+
+    // Writes the model's rows as the export text (tab-separated, GBK); false, and no file, when
+    // the database cannot be opened or the file cannot be written.
+    bool ExportGrid(QAbstractItemModel &model, const QList<TGridColumn> &columns,
+                    const QString &fileName);
+
+    // The export text itself, in the devices' code page.
+    static QByteArray ExportText(QAbstractItemModel &model, const QList<TGridColumn> &columns);
+    // Columns titled by the model's horizontal headers.
+    static QList<TGridColumn> GridColumns(const QAbstractItemModel &model,
+                                          const QList<int> &fields);
+    // A cell as the export writes it.
+    static QString CellText(const QVariant &value);
+
+private:
+    bool Open(QString *error);
+    bool Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType);
+
+    DatabaseSettings FSettings;
+    QString FConnectionName;
+};
