@@ -1,4 +1,4 @@
-#include "CliDb.h"
+#include "cli/CliDb.h"
 
 #include "database/DbSchema.h"
 

@@ -1,0 +1,591 @@
+// The data module on the shipped SQLite database and, when NETSET_TEST_PG names a throwaway
+// PostgreSQL database, the same cases there (every test runs once per backend).
+
+#include "cli/CliDb.h"
+#include "database/DbSchema.h"
+#include "database/SqlRecordModel.h"
+#include "database/untDM.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The columns of an AutoSetNet row that the cases look at.
+struct Row
+{
+    QString DevID;
+    QString MacAddr;
+    QString IPAddr;
+    QString SysID;
+    bool IsSet = false;
+    int Port = 0;
+    QString DevName;
+};
+
+QString RowText(const Row &r)
+{
+    return QStringLiteral("DevID=%1 Mac=%2 IP=%3 SysID=%4 IsSet=%5 Port=%6 Name=%7")
+        .arg(r.DevID, r.MacAddr, r.IPAddr, r.SysID)
+        .arg(r.IsSet)
+        .arg(r.Port)
+        .arg(r.DevName);
+}
+
+QStringList RowTexts(const QList<Row> &rows)
+{
+    QStringList texts;
+    for (const Row &r : rows)
+        texts << RowText(r);
+    return texts;
+}
+
+DeviceRecord Device(quint32 devId, const QString &mac, const QString &sysId)
+{
+    DeviceRecord d;
+    d.DevID = devId;
+    d.MacAddr = mac;
+    d.SysID = sysId;
+    d.DevName = QStringLiteral("NS-100");
+    d.IPAddr = QStringLiteral("192.168.0.160");
+    d.SubnetMask = QStringLiteral("255.255.255.0");
+    d.Gateway = QStringLiteral("192.168.0.1");
+    d.ServerIP = QStringLiteral("192.168.0.2");
+    d.Port = 502;
+    d.ServerPort = 6000;
+    return d;
+}
+
+// The row a new enrolment of Device(...) inserts.
+Row Inserted(const QString &devId, const QString &mac, const QString &sysId)
+{
+    return Row{devId, mac, QStringLiteral("192.168.0.160"), sysId,
+               true,  502, QStringLiteral("NS-100")};
+}
+
+// "host=127.0.0.1 port=5432 dbname=x user=y"
+DatabaseSettings PostgresSettings(const QString &conninfo)
+{
+    DatabaseSettings s;
+    s.Driver = QStringLiteral("QPSQL");
+    for (const QString &pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u'=', 0, 0);
+        const QString value = pair.section(u'=', 1);
+        if (key == u"host")
+            s.Host = value;
+        else if (key == u"port")
+            s.Port = value.toInt();
+        else if (key == u"dbname")
+            s.Name = value;
+        else if (key == u"user")
+            s.User = value;
+    }
+    return s;
+}
+
+QDateTime Wide(int year)
+{
+    return QDateTime(QDate(year, 1, 1), QTime(0, 0));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(QList<Row>)
+
+class TestUntDM : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString FBackend;
+    std::unique_ptr<QTemporaryDir> FDir;
+    DatabaseSettings FSettings;
+
+    std::unique_ptr<TDM> NewDM() { return std::make_unique<TDM>(FSettings); }
+
+    void InsertRow(TDM &dm, const Row &r)
+    {
+        QSqlQuery q(dm.Database());
+        QVERIFY(q.prepare(
+            QStringLiteral("insert into AutoSetNet(IsSet,DevID,MacAddr,IPAddr,SysID,Port,DevName)"
+                           "Values(:IsSet,:DevID,:MacAddr,:IPAddr,:SysID,:Port,:DevName)")));
+        q.bindValue(QStringLiteral(":IsSet"), r.IsSet);
+        q.bindValue(QStringLiteral(":DevID"), r.DevID);
+        q.bindValue(QStringLiteral(":MacAddr"), r.MacAddr);
+        q.bindValue(QStringLiteral(":IPAddr"), r.IPAddr);
+        q.bindValue(QStringLiteral(":SysID"), r.SysID);
+        q.bindValue(QStringLiteral(":Port"), r.Port);
+        q.bindValue(QStringLiteral(":DevName"), r.DevName);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+    static QList<Row> Rows(TDM &dm)
+    {
+        QList<Row> rows;
+        QSqlQuery q(dm.Database());
+        if (!q.exec(QStringLiteral("select * from AutoSetNet order by ID")))
+            return rows;
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            rows << Row{r.value(QStringLiteral("DevID")).toString(),
+                        r.value(QStringLiteral("MacAddr")).toString(),
+                        r.value(QStringLiteral("IPAddr")).toString(),
+                        r.value(QStringLiteral("SysID")).toString(),
+                        r.value(QStringLiteral("IsSet")).toBool(),
+                        r.value(QStringLiteral("Port")).toInt(),
+                        r.value(QStringLiteral("DevName")).toString()};
+        }
+        return rows;
+    }
+
+    static QStringList Macs(const QList<QSqlRecord> &records)
+    {
+        QStringList macs;
+        for (const QSqlRecord &r : records)
+            macs << r.value(QStringLiteral("MacAddr")).toString();
+        return macs;
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    }
+
+    void initTestCase()
+    {
+        // A zone far from UTC, so local time and UTC cannot be mistaken for each other.
+        qputenv("TZ", "Asia/Shanghai");
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        FBackend = backend;
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        if (backend == u"sqlite") {
+            FSettings = DatabaseSettings();
+            FSettings.Path = FDir->filePath(QStringLiteral("data_NetSet.db"));
+            const QString shipped = QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db");
+            QVERIFY2(QFile::copy(shipped, FSettings.Path), qPrintable(shipped));
+            QFile::setPermissions(FSettings.Path, QFile::ReadOwner | QFile::WriteOwner);
+            return;
+        }
+        const QString conninfo = qEnvironmentVariable("NETSET_TEST_PG");
+        if (conninfo.isEmpty())
+            QSKIP("NETSET_TEST_PG is not set: no PostgreSQL test server (scripts/pg-test-server)");
+        FSettings = PostgresSettings(conninfo);
+        TDM admin(FSettings);
+        QString message;
+        QVERIFY2(admin.CheckDatabase(&message), qPrintable(message));
+        QSqlDatabase db = admin.Database();
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport")));
+        QString error;
+        QVERIFY2(CreateSchema(db, &error), qPrintable(error));
+    }
+
+    void enrol_data()
+    {
+        QTest::addColumn<QList<Row>>("before");
+        QTest::addColumn<quint32>("devId");
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<int>("bindType");
+        QTest::addColumn<QList<Row>>("after");
+
+        const QString mac = QStringLiteral("00-11-22-33-44-55");
+        const QString other = QStringLiteral("00-11-22-33-44-66");
+        const Row prepared{QStringLiteral("7"),   other, QStringLiteral("10.0.0.9"),
+                           QStringLiteral("old"), false, 1234,
+                           QStringLiteral("kept")};
+        Row preparedRefreshed = prepared;
+        preparedRefreshed.SysID = QStringLiteral("new");
+
+        QTest::newRow("by ID, new")
+            << QList<Row>{} << 7u << mac << 0 << QList<Row>{Inserted("7", mac, "new")};
+        QTest::newRow("by ID, existing row keeps its values and IsSet")
+            << QList<Row>{prepared} << 7u << mac << 0 << QList<Row>{preparedRefreshed};
+        QTest::newRow("by ID, another ID with the same MAC is not a match")
+            << QList<Row>{Row{"8", mac, "10.0.0.8", "old", false, 1, "x"}} << 7u << mac << 0
+            << QList<Row>{Row{"8", mac, "10.0.0.8", "old", false, 1, "x"},
+                          Inserted("7", mac, "new")};
+        QTest::newRow("by MAC, the row takes the device's current ID")
+            << QList<Row>{Row{"5", mac, "10.0.0.5", "old", false, 1, "x"}} << 9u << mac << 1
+            << QList<Row>{Row{"9", mac, "10.0.0.5", "new", false, 1, "x"}};
+        QTest::newRow("ID 0 under bind type 0 matches by MAC")
+            << QList<Row>{Row{"", mac, "10.0.0.5", "old", true, 1, "x"}} << 0u << mac << 0
+            << QList<Row>{Row{"0", mac, "10.0.0.5", "new", true, 1, "x"}};
+        QTest::newRow("ID 0 under bind type 0 inserts DevID 0")
+            << QList<Row>{Row{"0", other, "10.0.0.5", "old", true, 1, "x"}} << 0u << mac << 0
+            << QList<Row>{Row{"0", other, "10.0.0.5", "old", true, 1, "x"},
+                          Inserted("0", mac, "new")};
+        QTest::newRow("several matching rows: only the first is updated")
+            << QList<Row>{Row{"7", mac, "10.0.0.1", "one", false, 1, "a"},
+                          Row{"7", mac, "10.0.0.2", "two", false, 2, "b"}}
+            << 7u << mac << 0
+            << QList<Row>{Row{"7", mac, "10.0.0.1", "new", false, 1, "a"},
+                          Row{"7", mac, "10.0.0.2", "two", false, 2, "b"}};
+        const QString quoted = QStringLiteral("O'Br\"ien' or '1'='1");
+        QTest::newRow("MAC holding quotes matches itself only")
+            << QList<Row>{Row{"1", "x", "10.0.0.1", "one", false, 1, "a"},
+                          Row{"2", quoted, "10.0.0.2", "two", false, 2, "b"}}
+            << 3u << quoted << 1
+            << QList<Row>{Row{"1", "x", "10.0.0.1", "one", false, 1, "a"},
+                          Row{"3", quoted, "10.0.0.2", "new", false, 2, "b"}};
+        QTest::newRow("MAC holding quotes is inserted as it is")
+            << QList<Row>{} << 3u << quoted << 1 << QList<Row>{Inserted("3", quoted, "new")};
+        QTest::newRow("largest unsigned ID")
+            << QList<Row>{Row{"4294967295", other, "10.0.0.1", "old", false, 1, "a"}} << 4294967295u
+            << mac << 0 << QList<Row>{Row{"4294967295", other, "10.0.0.1", "new", false, 1, "a"}};
+    }
+
+    void enrol()
+    {
+        QFETCH(QList<Row>, before);
+        QFETCH(quint32, devId);
+        QFETCH(QString, mac);
+        QFETCH(int, bindType);
+        QFETCH(QList<Row>, after);
+
+        auto dm = NewDM();
+        for (const Row &r : before)
+            InsertRow(*dm, r);
+        QVERIFY(dm->EnrolDevice(Device(devId, mac, QStringLiteral("new")), quint8(bindType)));
+        QCOMPARE(RowTexts(Rows(*dm)), RowTexts(after));
+        // A second enrolment of the same device finds the row it left.
+        QVERIFY(dm->EnrolDevice(Device(devId, mac, QStringLiteral("new")), quint8(bindType)));
+        QCOMPARE(RowTexts(Rows(*dm)), RowTexts(after));
+    }
+
+    void enrolledRowHoldsTheDevicesValues()
+    {
+        auto dm = NewDM();
+        DeviceRecord d = Device(12, QStringLiteral("00-11-22-33-44-55"), QStringLiteral("12"));
+        d.DevName = QStringLiteral("泵站'1\"");
+        d.DevNO = QStringLiteral("A-1");
+        QVERIFY(dm->EnrolDevice(d, 0));
+        QList<QSqlRecord> rows;
+        QVERIFY(dm->OpenAutoSetList(&rows));
+        QCOMPARE(rows.size(), 1);
+        const QSqlRecord &r = rows.first();
+        // Field names in any case, as the batch run and the window address them.
+        QCOMPARE(r.value(QStringLiteral("isset")).metaType().id(), int(QMetaType::Bool));
+        QCOMPARE(r.value(QStringLiteral("ISSET")).toBool(), true);
+        QCOMPARE(r.value(QStringLiteral("DevName")).toString(), d.DevName);
+        QCOMPARE(r.value(QStringLiteral("DevNO")).toString(), QStringLiteral("A-1"));
+        QCOMPARE(r.value(QStringLiteral("devno")).toString(), QStringLiteral("A-1"));
+        QCOMPARE(r.value(QStringLiteral("DevID")).toString(), QStringLiteral("12"));
+        QCOMPARE(r.value(QStringLiteral("SubnetMask")).toString(), d.SubnetMask);
+        QCOMPARE(r.value(QStringLiteral("gateway")).toString(), d.Gateway);
+        QCOMPARE(r.value(QStringLiteral("ServerIP")).toString(), d.ServerIP);
+        QCOMPARE(r.value(QStringLiteral("Port")).toInt(), 502);
+        QCOMPARE(r.value(QStringLiteral("ServerPort")).toInt(), 6000);
+        QCOMPARE(r.value(QStringLiteral("SysID")).toString(), QStringLiteral("12"));
+    }
+
+    void autoSetListOrderedByIpText()
+    {
+        auto dm = NewDM();
+        for (const char *ip : {"192.168.0.10", "10.0.0.1", "192.168.0.9", "192.168.0.100"})
+            InsertRow(*dm, Row{"1", "m", QString::fromLatin1(ip), "s", true, 1, "n"});
+        QList<QSqlRecord> rows;
+        QVERIFY(dm->OpenAutoSetList(&rows));
+        QStringList ips;
+        for (const QSqlRecord &r : rows)
+            ips << r.value(QStringLiteral("IPAddr")).toString();
+        // Text order, not numeric: "9" sorts after "100" and "10".
+        QCOMPARE(ips, (QStringList{"192.168.0.9", "192.168.0.100", "192.168.0.10", "10.0.0.1"}));
+    }
+
+    void printRecordFields()
+    {
+        auto dm = NewDM();
+        const QDateTime before = QDateTime::currentDateTime();
+        QVERIFY(dm->AddPrintRecord(Device(4294967295u, QStringLiteral("A'B"), {}), false));
+        const QDateTime after = QDateTime::currentDateTime();
+        QList<QSqlRecord> rows;
+        QVERIFY(dm->QueryPrintRecords(false, Wide(2000), Wide(2100), &rows));
+        QCOMPARE(rows.size(), 1);
+        const QSqlRecord &r = rows.first();
+        QCOMPARE(r.value(QStringLiteral("DevID")).toLongLong(), 4294967295LL);
+        QCOMPARE(r.value(QStringLiteral("MacAddr")).toString(), QStringLiteral("A'B"));
+        QCOMPARE(r.value(QStringLiteral("RePrint")).metaType().id(), int(QMetaType::Bool));
+        QCOMPARE(r.value(QStringLiteral("RePrint")).toBool(), false);
+        // The table stamps the station's local time to the millisecond (not UTC).
+        const QDateTime stamp = r.value(QStringLiteral("dTime")).toDateTime();
+        QVERIFY2(stamp >= before.addMSecs(-1) && stamp <= after.addMSecs(1),
+                 qPrintable(stamp.toString(Qt::ISODateWithMs) + QStringLiteral(" not in ") +
+                            before.toString(Qt::ISODateWithMs) + QStringLiteral("..") +
+                            after.toString(Qt::ISODateWithMs)));
+    }
+
+    void printRange_data()
+    {
+        // Records A (first print), B (reprint), C (first print), one millisecond or more apart;
+        // the bounds are given relative to the stamps of A and C.
+        QTest::addColumn<bool>("reprint");
+        QTest::addColumn<QString>("startAt");
+        QTest::addColumn<int>("startMs");
+        QTest::addColumn<QString>("endAt");
+        QTest::addColumn<int>("endMs");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("start and end at exactly one stamp")
+            << false << "A" << 0 << "A" << 0 << QStringList{"A"};
+        QTest::newRow("both ends inclusive, oldest first")
+            << false << "A" << 0 << "C" << 0 << QStringList{"A", "C"};
+        QTest::newRow("just inside both ends") << false << "A" << 1 << "C" << -1 << QStringList{};
+        QTest::newRow("reprints only") << true << "A" << 0 << "C" << 0 << QStringList{"B"};
+        QTest::newRow("start after end") << false << "C" << 0 << "A" << 0 << QStringList{};
+    }
+
+    void printRange()
+    {
+        QFETCH(bool, reprint);
+        QFETCH(QString, startAt);
+        QFETCH(int, startMs);
+        QFETCH(QString, endAt);
+        QFETCH(int, endMs);
+        QFETCH(QStringList, expected);
+
+        auto dm = NewDM();
+        QHash<QString, QDateTime> stamps;
+        for (const char *mac : {"A", "B", "C"}) {
+            const QString m = QString::fromLatin1(mac);
+            QVERIFY(dm->AddPrintRecord(Device(1, m, {}), m == u"B"));
+            QList<QSqlRecord> rows;
+            QVERIFY(dm->QueryPrintRecords(m == u"B", Wide(2000), Wide(2100), &rows));
+            stamps.insert(m, rows.last().value(QStringLiteral("dTime")).toDateTime());
+            // Distinct milliseconds, so "just inside" excludes the ends.
+            QTest::qWait(3);
+        }
+        QList<QSqlRecord> rows;
+        QVERIFY(dm->QueryPrintRecords(reprint, stamps.value(startAt).addMSecs(startMs),
+                                      stamps.value(endAt).addMSecs(endMs), &rows));
+        QCOMPARE(Macs(rows), expected);
+    }
+
+    void exportText()
+    {
+        // Titles each followed by TAB, CR per line, a TAB after every cell, CR LF at the end, in
+        // GBK without a byte-order mark; a column without a field writes its title only.
+        SqlRecordModel model;
+        QAbstractItemModelTester tester(&model);
+        model.SetColumns({"DevID", "MacAddr", "dTime"});
+        const QList<TGridColumn> columns{{QStringLiteral("设备ID号"), 0},
+                                         {QStringLiteral("Mac地址"), 1},
+                                         {QStringLiteral("备注"), -1},
+                                         {QStringLiteral("打印时间"), 2}};
+        const QByteArray header = QByteArray::fromHex("c9e8b1b84944bac5") + '\t' +
+                                  QByteArray::fromHex("4d6163b5d8d6b7") + '\t' +
+                                  QByteArray::fromHex("b1b8d7a2") + '\t' +
+                                  QByteArray::fromHex("b4f2d3a1cab1bce4") + "\t\r";
+        QCOMPARE(TDM::ExportText(model, columns), header + "\r\n");
+
+        QSqlRecord r;
+        r.append(QSqlField(QStringLiteral("devid"), QMetaType(QMetaType::LongLong)));
+        r.append(QSqlField(QStringLiteral("macaddr"), QMetaType(QMetaType::QString)));
+        r.append(QSqlField(QStringLiteral("dtime"), QMetaType(QMetaType::QDateTime)));
+        r.setValue(0, 4294967295LL);
+        r.setValue(1, QStringLiteral("00-11-22-33-44-55"));
+        const QDateTime time(QDate(2024, 1, 2), QTime(10, 11, 12, 345));
+        r.setValue(2, time);
+        QSqlRecord empty = r;
+        empty.setValue(1, QVariant());
+        model.SetRecords({r, empty});
+        const QLocale locale = QLocale::system();
+        const QByteArray timeText = (locale.toString(time.date(), QLocale::ShortFormat) + u' ' +
+                                     locale.toString(time.time(), QLocale::LongFormat))
+                                        .toUtf8();
+        QCOMPARE(TDM::ExportText(model, columns), header + "4294967295\t00-11-22-33-44-55\t" +
+                                                      timeText + "\t\r" + "4294967295\t\t" +
+                                                      timeText + "\t\r" + "\r\n");
+    }
+
+    void exportGrid()
+    {
+        auto dm = NewDM();
+        SqlRecordModel model;
+        model.SetColumns({"DevID", "MacAddr", "dTime"});
+        const QList<TGridColumn> columns{
+            {QStringLiteral("ID"), 0}, {QStringLiteral("MAC"), 1}, {QStringLiteral("Time"), 2}};
+        const QString file = FDir->filePath(QStringLiteral("out.xls"));
+
+        QList<QSqlRecord> rows;
+        QVERIFY(dm->QueryPrintRecords(false, Wide(2000), Wide(2100), &rows));
+        model.SetRecords(rows);
+        QVERIFY(dm->ExportGrid(model, columns, file));
+        QFile empty(file);
+        QVERIFY(empty.open(QIODevice::ReadOnly));
+        QCOMPARE(empty.readAll(), QByteArray("ID\tMAC\tTime\t\r\r\n"));
+        empty.close();
+
+        QVERIFY(dm->AddPrintRecord(Device(42, QStringLiteral("00-11"), {}), false));
+        QVERIFY(dm->QueryPrintRecords(false, Wide(2000), Wide(2100), &rows));
+        model.SetRecords(rows);
+        QVERIFY(dm->ExportGrid(model, columns, file));
+        // The stamp is exported as a date-time on every backend, not as the stored text.
+        const QString time =
+            TDM::CellText(rows.first().value(QStringLiteral("dTime")).toDateTime());
+        QFile filled(file);
+        QVERIFY(filled.open(QIODevice::ReadOnly));
+        QCOMPARE(filled.readAll(), "ID\tMAC\tTime\t\r42\t00-11\t" + time.toUtf8() + "\t\r\r\n");
+
+        QVERIFY(!dm->ExportGrid(model, columns, FDir->filePath(QStringLiteral("no/such/x.xls"))));
+        QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("no/such/x.xls"))));
+    }
+
+    void missingDatabase()
+    {
+        DatabaseSettings settings = FSettings;
+        settings.Path = FDir->filePath(QStringLiteral("DATA/absent.db"));
+        settings.Name = QStringLiteral("netset_absent_db");
+        TDM dm(settings);
+        QString message;
+        QVERIFY(!dm.CheckDatabase(&message));
+        QVERIFY2(message.contains(settings.Description()), qPrintable(message));
+        QList<QSqlRecord> rows;
+        QVERIFY(!dm.OpenAutoSetList(&rows));
+        QVERIFY(!dm.EnrolDevice(Device(1, QStringLiteral("m"), QStringLiteral("1")), 0));
+        QVERIFY(!dm.AddPrintRecord(Device(1, QStringLiteral("m"), {}), false));
+        QVERIFY(!dm.QueryPrintRecords(false, Wide(2000), Wide(2100), &rows));
+        SqlRecordModel model;
+        QVERIFY(!dm.ExportGrid(model, {}, FDir->filePath(QStringLiteral("x.xls"))));
+        QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("x.xls"))));
+        QVERIFY(rows.isEmpty());
+        // Never created, not even by the attempts to open it.
+        QVERIFY(!QFile::exists(settings.Path));
+    }
+
+    void stationsShareOneDatabase()
+    {
+        // Several stations enrol the same new devices at the same moment: one row each.
+        constexpr int kStations = 6;
+        constexpr int kDevices = 10;
+        std::latch ready(kStations);
+        std::vector<int> failures(kStations, 0);
+        std::vector<std::thread> stations;
+        for (int s = 0; s < kStations; ++s) {
+            stations.emplace_back([&, s] {
+                // A connection belongs to the thread that opened it.
+                TDM dm(FSettings);
+                dm.Database();
+                ready.arrive_and_wait();
+                for (int d = 1; d <= kDevices; ++d) {
+                    if (!dm.EnrolDevice(
+                            Device(quint32(d), QStringLiteral("m%1").arg(d), QString::number(d)),
+                            0))
+                        ++failures[s];
+                }
+            });
+        }
+        for (std::thread &t : stations)
+            t.join();
+        QCOMPARE(failures, std::vector<int>(kStations, 0));
+        auto first = NewDM();
+        QCOMPARE(Rows(*first).size(), kDevices);
+
+        // A label logged by one station is listed by the other.
+        auto second = NewDM();
+        QVERIFY(first->AddPrintRecord(Device(7, QStringLiteral("from-first"), {}), true));
+        QList<QSqlRecord> rows;
+        QVERIFY(second->QueryPrintRecords(true, Wide(2000), Wide(2100), &rows));
+        QCOMPARE(Macs(rows), QStringList{"from-first"});
+    }
+
+    void settingsFromIni_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("path"); // relative to NETSET_HOME
+        QTest::addColumn<int>("port");
+
+        QTest::newRow("defaults") << ""
+                                  << "QSQLITE"
+                                  << "DATA/data_NetSet.db" << 0;
+        QTest::newRow("relative path beside the program") << "[Database]\r\nPath=db/line.db\r\n"
+                                                          << "QSQLITE"
+                                                          << "db/line.db" << 0;
+        QTest::newRow("postgres in any case")
+            << "[database]\r\ndriver=qpsql\r\nHost=10.0.0.5\r\nPort=5433\r\nName=line\r\n"
+            << "QPSQL"
+            << "DATA/data_NetSet.db" << 5433;
+    }
+
+    void settingsFromIni()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != u"sqlite")
+            QSKIP("settings do not depend on the backend");
+        QFETCH(QString, ini);
+        QFETCH(QString, driver);
+        QFETCH(QString, path);
+        QFETCH(int, port);
+
+        const QByteArray oldHome = qgetenv("NETSET_HOME");
+        qputenv("NETSET_HOME", FDir->path().toUtf8());
+        const QString file = FDir->filePath(QStringLiteral("NetSet.ini"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini.toUtf8());
+        f.close();
+        const DatabaseSettings s = ReadDatabaseSettings(file);
+        qputenv("NETSET_HOME", oldHome);
+        QCOMPARE(s.Driver, driver);
+        QCOMPARE(s.Path, FDir->filePath(path));
+        QCOMPARE(s.Port, port);
+    }
+
+    void cliDbInit()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QString outText;
+        QString errText;
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        if (backend == u"sqlite") {
+            QCOMPARE(RunDbCommand({}, FSettings, out, err), 2);
+            QCOMPARE(RunDbCommand({"init", "--port"}, FSettings, out, err), 2);
+            DatabaseSettings unnamed = FSettings;
+            unnamed.Name.clear();
+            QCOMPARE(RunDbCommand({"init"}, unnamed, out, err), 2);
+            return;
+        }
+        {
+            TDM admin(FSettings);
+            QSqlQuery q(admin.Database());
+            QVERIFY(q.exec(QStringLiteral("drop table AutoSetNet, PrintReport")));
+        }
+        // Options override the INI's values.
+        DatabaseSettings fromIni = FSettings;
+        fromIni.Driver = QStringLiteral("QSQLITE");
+        fromIni.Name = QStringLiteral("wrong");
+        QCOMPARE(RunDbCommand({"init", "--name", FSettings.Name}, fromIni, out, err), 0);
+        auto dm = NewDM();
+        QVERIFY(dm->EnrolDevice(Device(1, QStringLiteral("m"), QStringLiteral("1")), 0));
+        QVERIFY(dm->AddPrintRecord(Device(1, QStringLiteral("m"), {}), false));
+        // A database that has the tables already is left as it is.
+        QCOMPARE(RunDbCommand({"init"}, FSettings, out, err), 1);
+        err.flush();
+        QVERIFY2(errText.contains(FSettings.Name), qPrintable(errText));
+        QCOMPARE(Rows(*dm).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUntDM)
+#include "tst_untDM.moc"
