@@ -195,6 +195,7 @@ private slots:
         QVERIFY2(admin.CheckDatabase(&message), qPrintable(message));
         QSqlDatabase db = admin.Database();
         QSqlQuery q(db);
+        q.exec(QStringLiteral("set client_min_messages = warning"));
         QVERIFY(q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport")));
         QString error;
         QVERIFY2(CreateSchema(db, &error), qPrintable(error));
