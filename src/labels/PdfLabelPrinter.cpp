@@ -1,0 +1,57 @@
+#include "labels/PdfLabelPrinter.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+PdfLabelPrinter::PdfLabelPrinter(const QString &fileName, int resolution)
+    : FFileName(fileName), FResolution(resolution)
+{
+}
+
+PdfLabelPrinter::~PdfLabelPrinter()
+{
+    Finish();
+}
+
+bool PdfLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
+{
+    for (const PreparedPage &page : report.Pages) {
+        const QPageSize size(page.PaperSizeMm, QPageSize::Millimeter, QString(),
+                             QPageSize::ExactMatch);
+        if (!FWriter) {
+            FWriter = std::make_unique<QPdfWriter>(FFileName);
+            FWriter->setResolution(FResolution);
+            FWriter->setTitle(report.Title);
+            FWriter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
+            FPainter = std::make_unique<QPainter>();
+            if (!FPainter->begin(FWriter.get())) {
+                if (error)
+                    *error = QStringLiteral("cannot write %1").arg(FFileName);
+                FPainter.reset();
+                FWriter.reset();
+                return false;
+            }
+        } else {
+            FWriter->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF()));
+            FWriter->newPage();
+        }
+        RenderPreparedPage(*FPainter, page, FWriter->resolution() / 96.0);
+        ++FPages;
+    }
+    return true;
+}
+
+bool PdfLabelPrinter::Finish(QString *error)
+{
+    if (!FPainter)
+        return true;
+    const bool ok = FPainter->end();
+    FPainter.reset();
+    FWriter.reset();
+    if (!ok && error)
+        *error = QStringLiteral("cannot write %1").arg(FFileName);
+    return ok;
+}
