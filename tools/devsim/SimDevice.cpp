@@ -209,7 +209,7 @@ QByteArray SimDevice::KeyField() const
 {
     if (ConfigKey)
         return *ConfigKey;
-    return DeviceKey(Record, 0).toLatin1();
+    return DeviceKey(Record, 0).toLatin1().left(16); // a MAC text is 17 bytes: it cannot fit
 }
 
 std::vector<QByteArray> SimDevice::SearchFrames() const

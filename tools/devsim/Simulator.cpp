@@ -545,13 +545,20 @@ private:
                              : command == cmdConfigCommand ? kConfigCommandSize
                                                            : 0;
             if (size == 0) {
+                // Other frames are ignored; the next request is found again by its preamble.
+                static const QByteArray preamble = FramePreamble();
+                const qsizetype next = conn.In.indexOf(preamble, 1);
+                // Without one, keep a tail that may be the start of a preamble still arriving.
+                const qsizetype skip =
+                    next >= 0 ? next
+                              : std::max<qsizetype>(1, conn.In.size() - (preamble.size() - 1));
                 if (FOptions.Verbose)
                     Log(QStringLiteral("tcp device %1: ignoring %2 bytes with cmd=%3")
                             .arg(conn.Device)
-                            .arg(conn.In.size())
+                            .arg(skip)
                             .arg(command));
-                conn.In.clear();
-                break;
+                conn.In.remove(0, skip);
+                continue;
             }
             if (conn.In.size() < size)
                 break;

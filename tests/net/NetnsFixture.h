@@ -1,0 +1,155 @@
+#pragma once
+
+#include "DevsimProcess.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef NETSET_NETNS_SCRIPT
+#error "NETSET_NETNS_SCRIPT must name tests/net/netns.sh"
+#endif
+
+// A private two-namespace network for broadcast tests (tests/net/netns.sh), removed again when
+// the fixture goes: NAME-tool holds the tool at 10.77.0.1, NAME-dev the devices; in NAME-dev the
+// ranges 10.77.3.0/24 and 10.77.64.0/18 are local. Names carry this process's PID.
+//
+//   NetnsFixture net;
+//   if (!net.Up())
+//       net.Unavailable() ? QSKIP(qPrintable(net.Error())) : QFAIL(qPrintable(net.Error()));
+//   DevsimProcess sim(net.InDev());
+//   sim.Start({"--netns-mode", "--count", "100"});
+//   QProcess cli; net.Prepare(cli, net.ToolNs(), NETSET_BUILD_DIR "/netset-cli", {"search"});
+class NetnsFixture
+{
+public:
+    static constexpr const char *kToolAddress = "10.77.0.1";
+    static constexpr const char *kDevAddress = "10.77.0.2";
+    static constexpr const char *kSmallRange = "10.77.3.1";  // first of 254 device addresses
+    static constexpr const char *kLargeRange = "10.77.64.1"; // first of 16382 device addresses
+
+    NetnsFixture()
+    {
+        static int counter = 0;
+        FName =
+            QStringLiteral("netset%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    }
+    ~NetnsFixture() { Down(); }
+    NetnsFixture(const NetnsFixture &) = delete;
+    NetnsFixture &operator=(const NetnsFixture &) = delete;
+
+    // Creates both namespaces; on false, Unavailable() tells a skip (no root, no ip netns) from
+    // a failure, and Error() says why.
+    bool Up()
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(NETSET_NETNS_SCRIPT), QStringLiteral("up"), FName});
+        const bool finished = p.waitForFinished(30000);
+        FError = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        FUnavailable = finished && p.exitCode() == 3;
+        FUp = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!finished)
+            FError = QStringLiteral("netns.sh up timed out");
+        return FUp;
+    }
+
+    // Deletes both namespaces (after ending what still runs in them); safe to call twice.
+    void Down()
+    {
+        if (!FUp)
+            return;
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(NETSET_NETNS_SCRIPT), QStringLiteral("down"), FName});
+        p.waitForFinished(30000);
+        FUp = false;
+    }
+
+    bool Unavailable() const { return FUnavailable; }
+    QString Error() const { return FError; }
+    QString Name() const { return FName; }
+    QString ToolNs() const { return FName + QStringLiteral("-tool"); }
+    QString DevNs() const { return FName + QStringLiteral("-dev"); }
+
+    // Command prefix that runs a program inside a namespace.
+    static QStringList In(const QString &ns) { return {"ip", "netns", "exec", ns}; }
+    QStringList InTool() const { return In(ToolNs()); }
+    QStringList InDev() const { return In(DevNs()); }
+
+    // Sets up `process` to run `program` inside `ns` (environment inherited, e.g. NETSET_HOME).
+    static void Prepare(QProcess &process, const QString &ns, const QString &program,
+                        const QStringList &args)
+    {
+        const QStringList command = In(ns) + QStringList{program} + args;
+        process.setProgram(command.first());
+        process.setArguments(command.mid(1));
+    }
+
+    // Runs a program inside `ns` to its end; returns its standard output, exit code in *exitCode
+    // (-1 when it did not finish).
+    static QByteArray Run(const QString &ns, const QString &program, const QStringList &args,
+                          int *exitCode, int timeoutMs = 30000, QByteArray *standardError = nullptr)
+    {
+        QProcess p;
+        Prepare(p, ns, program, args);
+        p.start();
+        const bool finished = p.waitForFinished(timeoutMs);
+        if (!finished) {
+            p.kill();
+            p.waitForFinished(2000);
+        }
+        *exitCode = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        if (standardError)
+            *standardError = p.readAllStandardError();
+        return p.readAllStandardOutput();
+    }
+
+    // Udp RcvbufErrors of a namespace (datagrams dropped for a full receive buffer); -1 unknown.
+    static qint64 RcvbufErrors(const QString &ns)
+    {
+        int code = 0;
+        const QList<QByteArray> lines =
+            Run(ns, QStringLiteral("cat"), {QStringLiteral("/proc/net/snmp")}, &code).split('\n');
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
+                continue;
+            const QList<QByteArray> names = lines[i].simplified().split(' ');
+            const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+            const qsizetype at = names.indexOf("RcvbufErrors");
+            return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
+        }
+        return -1;
+    }
+
+    // A socket created inside `ns` (the calling thread enters it and returns at once), so a
+    // test can talk from the tool's side itself: wrap it with QUdpSocket/QTcpSocket
+    // ::setSocketDescriptor. Returns -1 on failure.
+    static int SocketIn(const QString &ns, int type)
+    {
+        const int target = open(QFile::encodeName(QStringLiteral("/run/netns/") + ns).constData(),
+                                O_RDONLY | O_CLOEXEC);
+        const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        int fd = -1;
+        if (target >= 0 && home >= 0 && setns(target, CLONE_NEWNET) == 0) {
+            fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+            if (setns(home, CLONE_NEWNET) != 0)
+                qFatal("cannot return to the test's own network namespace");
+        }
+        for (int f : {target, home})
+            if (f >= 0)
+                close(f);
+        return fd;
+    }
+
+private:
+    QString FName;
+    QString FError;
+    bool FUp = false;
+    bool FUnavailable = false;
+};
