@@ -29,8 +29,16 @@ bool CliPrompts::AskTcpTarget(QString *host, int *port)
 }
 
 CliSession::CliSession()
-    : Transport(TransportSettings::Read()), Sender(Transport), Session(Prompts, Sender, Tcp)
+    : DM(ReadDatabaseSettings()), Transport(TransportSettings::Read()), Sender(Transport),
+      Session(Prompts, Sender, Tcp)
 {
+    Session.EnrolHook = [this](const DeviceRecord &record, quint8 bindType) {
+        DM.EnrolDevice(record, bindType);
+    };
+    Session.OpenAutoSetListHook = [this](QList<QSqlRecord> *rows) {
+        return DM.OpenAutoSetList(rows);
+    };
+    Session.HoldRepliesHook = [this](bool hold) { Receiver.SetHeld(hold); };
     Receiver.SetHandler(
         [this](const QByteArray &d, const QString &from) { Session.ProcessReply(d, from); },
         [this] { Session.Devices().BeginBulk(); }, [this] { Session.Devices().EndBulk(); });
@@ -142,4 +150,37 @@ void ApplyStartupSettings(NetsetSession &session)
         DeviceText::SetCodePage(codePage);
     session.FAutoEnrol = ReadBoolSetting(QStringLiteral("AutoBiud"), true);
     session.FBindType = quint8(ReadIntSetting(QStringLiteral("BindType"), 0));
+}
+
+bool TakeWait(QStringList &args, const QString &name, int *ms)
+{
+    QString text;
+    if (!TakeOption(args, name, &text))
+        return true;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 0) {
+        std::fprintf(stderr, "%s: a number of milliseconds\n", qPrintable(name));
+        return false;
+    }
+    *ms = value;
+    return true;
+}
+
+int SearchAndWait(CliSession &cli, int waitMs)
+{
+    const qsizetype shownBefore = cli.Prompts.Shown.size();
+    cli.Session.SendSearch();
+    const QStringList shown = cli.Prompts.Shown.mid(shownBefore);
+    if (cli.Session.FCommType == 1) {
+        if (shown.contains(QStringLiteral("连接失败,请检查IP及端口设置！")))
+            return exitConnectFailed;
+        if (shown.contains(QStringLiteral("通讯失败")))
+            return exitCommFailed;
+        waitMs = 0;
+    } else if (!shown.isEmpty()) {
+        return exitFailed; // the broadcast itself could not be sent
+    }
+    cli.Wait(waitMs);
+    return exitOk;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/untDM.h"
 #include "workflow/NetsetSession.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
@@ -44,6 +45,7 @@ struct CliSession
     void Wait(int ms);
 
     CliPrompts Prompts;
+    TDM DM;
     TransportSettings Transport;
     UdpSender Sender;
     QtTcpClient Tcp;
@@ -64,4 +66,12 @@ QByteArray ListAsJson(const DeviceListModel &devices);
 // Applies the settings the window reads at start-up (bind type, enrolment, code page).
 void ApplyStartupSettings(NetsetSession &session);
 
+// "--name MS": milliseconds, 0 or more; false (message printed) when it is not.
+bool TakeWait(QStringList &args, const QString &name, int *ms);
+// Sends one search and lets the replies come in; over TCP reports the link's failures as exit
+// codes.
+int SearchAndWait(CliSession &cli, int waitMs);
+
 int RunSearch(QStringList args);
+int RunSet(QStringList args);
+int RunBatch(QStringList args);

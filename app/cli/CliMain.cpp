@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
+#include "cli/CliDb.h"
 
 #include <QCoreApplication>
 
@@ -7,7 +8,14 @@
 namespace {
 void Usage()
 {
-    std::fprintf(stderr, "usage: netset-cli search [--wait MS] [--json] [--tcp HOST[:PORT]]\n");
+    std::fprintf(
+        stderr,
+        "usage: netset-cli search [--wait MS] [--json] [--tcp HOST[:PORT]]\n"
+        "       netset-cli set --mac MAC [--ip IP] [--mask M] [--gateway G] [--server-ip S]\n"
+        "                      [--port N] [--server-port N] [--name NAME] [--tcp HOST[:PORT]]\n"
+        "                      [--search-wait MS] [--wait MS]\n"
+        "       netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json]\n"
+        "       netset-cli db init [--host H] [--port P] [--name DB] [--user U]\n");
 }
 } // namespace
 
@@ -22,6 +30,14 @@ int main(int argc, char **argv)
     const QString verb = args.takeFirst();
     if (verb == u"search")
         return RunSearch(args);
+    if (verb == u"set")
+        return RunSet(args);
+    if (verb == u"batch")
+        return RunBatch(args);
+    if (verb == u"db") {
+        QTextStream out(stdout), err(stderr);
+        return RunDbCommand(args, ReadDatabaseSettings(), out, err);
+    }
     Usage();
     return exitUsage;
 }

@@ -5,15 +5,10 @@
 // netset-cli search [--wait MS] [--json] [--tcp HOST[:PORT]]
 int RunSearch(QStringList args)
 {
-    QString waitText, tcp;
+    QString tcp;
     int wait = 2000;
-    bool ok = true;
-    if (TakeOption(args, QStringLiteral("--wait"), &waitText))
-        wait = waitText.toInt(&ok);
-    if (!ok || wait < 0) {
-        std::fprintf(stderr, "--wait: a number of milliseconds\n");
+    if (!TakeWait(args, QStringLiteral("--wait"), &wait))
         return exitUsage;
-    }
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     const bool overTcp = TakeOption(args, QStringLiteral("--tcp"), &tcp);
     if (!args.isEmpty()) {
@@ -32,15 +27,8 @@ int RunSearch(QStringList args)
     }
     if (!cli.OpenListener())
         return exitListenerBusy;
-    cli.Session.SendSearch();
-    if (overTcp) {
-        if (cli.Prompts.Shown.contains(QStringLiteral("连接失败,请检查IP及端口设置！")))
-            return exitConnectFailed;
-        if (cli.Prompts.Shown.contains(QStringLiteral("通讯失败")))
-            return exitCommFailed;
-        wait = 0;
-    }
-    cli.Wait(wait);
+    if (const int code = SearchAndWait(cli, wait); code != exitOk)
+        return code;
     const QByteArray out =
         json ? ListAsJson(cli.Session.Devices()) : ListAsText(cli.Session.Devices());
     std::fwrite(out.constData(), 1, out.size(), stdout);
