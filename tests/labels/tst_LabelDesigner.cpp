@@ -55,8 +55,7 @@ void TestLabelDesigner::drag_data()
     QTest::addColumn<DragHandle>("handle");
     QTest::addColumn<QPointF>("delta");
     QTest::addColumn<QRectF>("result");
-    const QRectF start(10, 10, 40, 20);
-    Q_UNUSED(start);
+    // From (10,10) 40 x 20, minimum size 1.
     QTest::newRow("move") << DragHandle::Move << QPointF(5, -3) << QRectF(15, 7, 40, 20);
     QTest::newRow("left edge") << DragHandle::Left << QPointF(5, 9) << QRectF(15, 10, 35, 20);
     QTest::newRow("bottom-right corner")
