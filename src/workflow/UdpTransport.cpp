@@ -22,10 +22,10 @@ namespace {
 constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 const QString kNetworkSection = QStringLiteral("Network");
 
-quint16 ReadPort(const QString &key, quint16 def)
+quint16 ReadPort(const QString &key, quint16 def, int lowest)
 {
     int v = ReadIntSetting(key, def, kNetworkSection);
-    return (v > 0 && v <= 65535) ? quint16(v) : def;
+    return (v >= lowest && v <= 65535) ? quint16(v) : def;
 }
 } // namespace
 
@@ -36,8 +36,9 @@ TransportSettings TransportSettings::Read()
         ReadSetting(QStringLiteral("BroadcastAddress"), QString(), kNetworkSection).trimmed();
     if (!QHostAddress(address).isNull())
         s.BroadcastAddress = address;
-    s.DevicePort = ReadPort(QStringLiteral("DevicePort"), s.DevicePort);
-    s.ListenPort = ReadPort(QStringLiteral("ListenPort"), s.ListenPort);
+    s.DevicePort = ReadPort(QStringLiteral("DevicePort"), s.DevicePort, 1);
+    // 0 listens on any free port: no UDP reply can reach it, which suits TCP-only use.
+    s.ListenPort = ReadPort(QStringLiteral("ListenPort"), s.ListenPort, 0);
     return s;
 }
 

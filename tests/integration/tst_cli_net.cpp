@@ -1,0 +1,271 @@
+// netset-cli against netset-devsim with real sockets: broadcast inside a private pair of network
+// namespaces, TCP on loopback.
+#include "../net/NetnsFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <sys/socket.h>
+
+namespace {
+
+const QString kCli = QStringLiteral(NETSET_BUILD_DIR "/netset-cli");
+
+QString Fixture(const char *name)
+{
+    return QStringLiteral(NETSET_FIXTURES "/integration/") + name;
+}
+
+// A program folder with the shipped database and the given NetSet.ini.
+struct ProgramFolder
+{
+    QTemporaryDir Dir;
+    explicit ProgramFolder(const QByteArray &ini = QByteArray())
+    {
+        QDir(Dir.path()).mkpath("DATA");
+        QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
+                    Dir.filePath("DATA/data_NetSet.db"));
+        QFile f(Dir.filePath("NetSet.ini"));
+        f.open(QIODevice::WriteOnly);
+        f.write(ini);
+    }
+    QProcessEnvironment Env() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("NETSET_HOME", Dir.path());
+        return env;
+    }
+    bool Sql(const QString &statement)
+    {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_cli_net");
+            db.setDatabaseName(Dir.filePath("DATA/data_NetSet.db"));
+            ok = db.open() && QSqlQuery(db).exec(statement);
+        }
+        QSqlDatabase::removeDatabase("tst_cli_net");
+        return ok;
+    }
+};
+
+struct Result
+{
+    int Code = -1;
+    QByteArray Out;
+    QByteArray Err;
+    qint64 Ms = 0;
+};
+
+Result RunCli(const ProgramFolder &home, const QStringList &args, const QString &ns = QString(),
+              int timeoutMs = 30000)
+{
+    QProcess p;
+    p.setProcessEnvironment(home.Env());
+    if (ns.isEmpty()) {
+        p.setProgram(kCli);
+        p.setArguments(args);
+    } else {
+        NetnsFixture::Prepare(p, ns, kCli, args);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    p.start();
+    Result r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return r;
+    }
+    r.Ms = clock.elapsed();
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
+QJsonArray Devices(const Result &r)
+{
+    return QJsonDocument::fromJson(r.Out).array();
+}
+
+QStringList Column(const QJsonArray &list, const char *key)
+{
+    QStringList out;
+    for (const QJsonValue &v : list)
+        out << v.toObject().value(QLatin1String(key)).toVariant().toString();
+    return out;
+}
+
+#define NETNS_OR_SKIP(net)                                                                         \
+    do {                                                                                           \
+        if (!(net).Up()) {                                                                         \
+            if ((net).Unavailable())                                                               \
+                QSKIP(qPrintable((net).Error()));                                                  \
+            QFAIL(qPrintable((net).Error()));                                                      \
+        }                                                                                          \
+    } while (0)
+
+} // namespace
+
+class TestCliNet : public QObject
+{
+    Q_OBJECT
+private slots:
+    // One broadcast search with garbage mixed in: every answering device is listed once, and
+    // nothing that is not a report or an announce makes a row.
+    void searchInNamespaces()
+    {
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        DevsimProcess sim(net.InDev());
+        QVERIFY(sim.Start({"--netns-mode", "--config", Fixture("netns-devices.json")}));
+        ProgramFolder home("[APPSet]\r\nAutoBiud=0\r\n");
+
+        QProcess cli;
+        cli.setProcessEnvironment(home.Env());
+        NetnsFixture::Prepare(cli, net.ToolNs(), kCli, {"search", "--wait", "1500", "--json"});
+        cli.start();
+        QVERIFY(cli.waitForStarted());
+        QTest::qWait(400);
+        const int fd = NetnsFixture::SocketIn(net.DevNs(), SOCK_DGRAM);
+        QVERIFY(fd >= 0);
+        QUdpSocket garbage;
+        QVERIFY(garbage.setSocketDescriptor(fd, QAbstractSocket::UnconnectedState));
+        auto *rng = QRandomGenerator::global();
+        for (int len : {0, 1, 20, 32, 33, 34, 60, 213, 2047, 2048, 2049, 4000}) {
+            QByteArray d(len, '\0');
+            for (char &c : d)
+                c = char(rng->bounded(256));
+            if (len > 32)
+                d[32] = char(QList<int>{0, 2, 4, 5, 6, 200}.at(rng->bounded(6)));
+            garbage.writeDatagram(d, QHostAddress(NetnsFixture::kToolAddress), 65534);
+        }
+        QVERIFY(cli.waitForFinished(15000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QJsonArray list = QJsonDocument::fromJson(cli.readAllStandardOutput()).array();
+        // The announce is keyed by MAC, the report by ID: a device that sends both has two rows.
+        QCOMPARE(Column(list, "SysID"),
+                 (QStringList{"301", "02-00-00-00-03-02", "02-00-00-00-03-03", "303",
+                              "02-00-00-00-03-04"}));
+        QCOMPARE(Column(list, "DevName"),
+                 (QStringList{"REPORT", "ANNOUNCE", "BOTH", "BOTH", "SHORT"}));
+        QCOMPARE(Column(list, "DevID").last(), QString("0")); // cut off at 100 bytes
+    }
+
+    // Single device over UDP: it takes the parameters, answers, and reports them on the next
+    // search.
+    void setInNamespaces()
+    {
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        DevsimProcess sim(net.InDev());
+        QVERIFY(sim.Start({"--netns-mode", "--config", Fixture("netns-devices.json")}));
+        ProgramFolder home("[APPSet]\r\nAutoBiud=0\r\n");
+        Result r = RunCli(home,
+                          {"set", "--mac", "02-00-00-00-03-01", "--ip", "10.77.3.99",
+                           "--server-port", "9000", "--search-wait", "800"},
+                          net.ToolNs());
+        QCOMPARE(r.Code, 0);
+        QVERIFY(r.Out.contains("成功"));
+        r = RunCli(home, {"search", "--wait", "800", "--json"}, net.ToolNs());
+        const QJsonObject first = Devices(r).first().toObject();
+        QCOMPARE(first.value("IPAddr").toString(), QString("10.77.3.99"));
+        QCOMPARE(first.value("ServerPort").toInt(), 9000);
+        r = RunCli(
+            home,
+            {"set", "--mac", "02-00-00-00-03-01", "--ip", "10.77.3.300", "--search-wait", "500"},
+            net.ToolNs());
+        QCOMPARE(r.Code, 3);
+        QVERIFY(r.Err.contains("数据格式错误,请检查"));
+    }
+
+    // The whole batch path: found devices enrolled, rows edited, one pass, replies after it.
+    void batchInNamespaces()
+    {
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        DevsimProcess sim(net.InDev());
+        QVERIFY(sim.Start({"--netns-mode", "--config", Fixture("netns-batch.json")}));
+        ProgramFolder home;
+        Result r = RunCli(home, {"search", "--wait", "800"}, net.ToolNs());
+        QCOMPARE(r.Code, 0);
+        QVERIFY(home.Sql("update AutoSetNet set ServerPort = 7000 where DevID <> '314'"));
+        r = RunCli(home, {"batch", "--wait", "800", "--json"}, net.ToolNs());
+        QCOMPARE(r.Code, 1);
+        const QJsonArray list = Devices(r);
+        QCOMPARE(Column(list, "DevName"), (QStringList{"OK", "REFUSES", "MUTE", "SAME"}));
+        QCOMPARE(Column(list, "StateText"),
+                 (QStringList{"成功", "失败", "超时", "参数相同,无需配置"}));
+        QVERIFY2(r.Ms >= 5000 && r.Ms < 12000, QByteArray::number(r.Ms));
+    }
+
+    void tcpSearch_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("sysId");
+        QTest::addColumn<int>("minMs");
+        QTest::addColumn<int>("maxMs");
+        QTest::newRow("answers") << "127.0.9.1:15101" << 0 << ""
+                                 << "901" << 0 << 2000;
+        QTest::newRow("split in two") << "127.0.9.4:15104" << 0 << ""
+                                      << "4294967295" << 0 << 2000;
+        QTest::newRow("never answers") << "127.0.9.2:15102" << 5 << "通讯失败"
+                                       << "" << 2900 << 5000;
+        QTest::newRow("closes") << "127.0.9.3:15103" << 5 << "通讯失败"
+                                << "" << 0 << 3000;
+        QTest::newRow("no listener") << "127.0.9.1:15109" << 4 << "连接失败,请检查IP及端口设置！"
+                                     << "" << 0 << 2500;
+    }
+    void tcpSearch()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, sysId);
+        QFETCH(int, minMs);
+        QFETCH(int, maxMs);
+        DevsimProcess sim;
+        QVERIFY(sim.Start(
+            {"--config", Fixture("loopback-tcp.json"), "--tcp", "--listen", "127.0.0.1:0"}));
+        ProgramFolder home(
+            QStringLiteral("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
+                           "DevicePort=%1\r\nListenPort=0\r\n")
+                .arg(sim.ListenPort())
+                .toLatin1());
+        const Result r = RunCli(home, {"search", "--tcp", target, "--json"});
+        QCOMPARE(r.Code, code);
+        QCOMPARE(QString::fromUtf8(r.Err).trimmed(), message);
+        QCOMPARE(Column(Devices(r), "SysID"), sysId.isEmpty() ? QStringList{} : QStringList{sysId});
+        QVERIFY2(r.Ms >= minMs && r.Ms <= maxMs, QByteArray::number(r.Ms));
+    }
+
+    void tcpSet()
+    {
+        DevsimProcess sim;
+        QVERIFY(sim.Start(
+            {"--config", Fixture("loopback-tcp.json"), "--tcp", "--listen", "127.0.0.1:0"}));
+        ProgramFolder home("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0."
+                           "1\r\nListenPort=0\r\n");
+        Result r = RunCli(home, {"set", "--tcp", "127.0.9.1:15101", "--mac", "02-00-00-00-09-01",
+                                 "--server-port", "6001"});
+        QCOMPARE(r.Code, 0);
+        r = RunCli(home, {"search", "--tcp", "127.0.9.1:15101", "--json"});
+        QCOMPARE(Devices(r).first().toObject().value("ServerPort").toInt(), 6001);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliNet)
+#include "tst_cli_net.moc"
