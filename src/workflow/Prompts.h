@@ -22,4 +22,8 @@ public:
     // window shows it modally; EndProgress closes it.
     virtual bool ShowProgress(int /*n*/, int /*m*/, const QString & /*text*/) { return true; }
     virtual void EndProgress() {}
+
+    // The communication type dialog, shown with *choice (0 UDP, 1 TCP/IP, else UDP) and *nextNo
+    // pre-set; true when it ended with OK, with the technician's choice in both.
+    virtual bool AskCommType(int * /*choice*/, bool * /*nextNo*/) { return false; }
 };
