@@ -1,0 +1,75 @@
+#include "link/untFrmTcpConnect.h"
+
+#include "workflow/untRes.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kDefaultTcpPort = 502;
+QPointer<TFrmTcpConnect> gFrmTcpConnect;
+} // namespace
+
+TFrmTcpConnect::TFrmTcpConnect(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmTcpConnect"));
+    setWindowTitle(untRes::sTcpConnectCaption);
+
+    auto *frame = new QGroupBox(this);
+    lblIP = new QLabel(untRes::sTcpIPLabel, frame);
+    lblIP->setObjectName(QStringLiteral("lblIP"));
+    edtTcpIP = new QLineEdit(untRes::sTcpIPDefault, frame);
+    edtTcpIP->setObjectName(QStringLiteral("edtTcpIP"));
+    lblPort = new QLabel(untRes::sTcpPortLabel, frame);
+    lblPort->setObjectName(QStringLiteral("lblPort"));
+    edtPort = new QLineEdit(untRes::sTcpPortDefault, frame);
+    edtPort->setObjectName(QStringLiteral("edtPort"));
+    auto *grid = new QGridLayout(frame);
+    grid->addWidget(lblIP, 0, 0);
+    grid->addWidget(edtTcpIP, 0, 1);
+    grid->addWidget(lblPort, 1, 0);
+    grid->addWidget(edtPort, 1, 1);
+
+    btnOK = new QPushButton(untRes::sTcpBtnOK, this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(untRes::sTcpBtnCancel, this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+
+    // A dialog with a parent is centred over it when shown.
+    resize(391, 248);
+}
+
+TFrmTcpConnect *FrmTcpConnect()
+{
+    return gFrmTcpConnect;
+}
+
+bool AskTcpTarget(QWidget *owner, QString *host, int *port)
+{
+    if (!gFrmTcpConnect)
+        gFrmTcpConnect = new TFrmTcpConnect(owner);
+    if (gFrmTcpConnect->exec() != QDialog::Accepted)
+        return false;
+    *host = gFrmTcpConnect->edtTcpIP->text();
+    bool ok = false;
+    const int value = gFrmTcpConnect->edtPort->text().toInt(&ok);
+    *port = ok ? value : kDefaultTcpPort;
+    return true;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "workflow/NetsetSession.h"
+#include "workflow/UdpTransport.h"
+
+#include <QMainWindow>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+class IClock;
+class IDatagramSender;
+class IPrompts;
+class ITcpClient;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QTreeView;
+
+// What the main window works with; tests pass fakes.
+struct NetsetServices
+{
+    IPrompts &Prompts;
+    IDatagramSender &Sender;
+    ITcpClient &TcpClient;
+    const IClock &Clock;
+    // The listener's port; unset: ListenPort of NetSet.ini, section Network.
+    std::optional<quint16> ListenPort = std::nullopt;
+    // Loads the label template at the end of the show sequence; true shows pnlPrintOpt.
+    std::function<bool()> LoadLabelTemplate = {};
+};
+
+// Draws the rows whose state says they failed in red (RzListView1CustomDrawItem).
+class TFailedRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
+class Tfrm_NetsetMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent = nullptr);
+    ~Tfrm_NetsetMain() override;
+
+    NetsetSession &Session() { return FSession; }
+    QString AppDir() const { return FAppDir; }
+    // The selected item of rgSetOptions: 0 单个, 1 批量, -1 none.
+    int SetOptionsIndex() const;
+    void SetSetOptionsIndex(int index);
+    // The row selected in the device list, or -1.
+    int SelectedRow() const;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void ApplyCaptions();
+    void mniCommuniTypeClick();
+    void mniExitClick();
+    void btnExitClick();
+    void btnDevQryClick();
+    void btnClearClick();
+    void btnSetDeviceClick();
+    void btnCopyIDClick();
+    void btnBatchClick();
+    void rgSetOptionsClick();
+    void chkAutoSearchClick();
+    void edt1Change();
+    void tmr1Timer();
+    void RzListView1Click();
+    void RzListView1ColumnClick(int column);
+    void FillEditor();
+    void ClearEditors();
+    // Step 12 of the show sequence; the label printing fills it in.
+    bool LoadLabelTemplate();
+
+    // Label printing, filled in by the labels.
+    void chkAutoPrintClick() {}
+    void edtAutoPrintChange() {}
+    void btnRePrintIDClick() {}
+    void btnRePrintClick() {}
+    void btnDesignClick() {}
+    void btnPrintQryClick() {}
+
+    // The input rules of the editor (Edit5; Edit7, Edit8, Edit9; Edit12, Edit13).
+    bool NameEditWndProc(QEvent *event);
+    static bool IPKeyFilter(char16_t key);
+    static bool PortKeyFilter(char16_t key);
+    // Edit5's context menu: the standard one without cut and paste.
+    QMenu *CreateNameEditMenu();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateControls();
+    QWidget *CreateEditor();
+    QWidget *CreatePrintOptions();
+    void SetSearchCaption();
+    void UpdateAutoSearchTimer();
+    void UpdateClock();
+    EditorFields EditorTexts() const;
+    EditorCaptions EditorLabelCaptions() const;
+
+    NetsetServices FServices;
+    NetsetSession FSession;
+    UdpReceiver FReceiver;
+    QString FAppDir;
+    bool FShown = false;
+    int FAutoSearchMs = 2000;
+
+    QMenu *mniSystem;
+    QAction *mniCommuniType;
+    QAction *mniExit;
+    QFrame *pnlTop;
+    QPushButton *btnDevQry;
+    QPushButton *btnClear2;
+    QPushButton *btnSetDevice;
+    QPushButton *btnExit;
+    QTreeView *RzListView1;
+    QFrame *pnlSetOptions;
+    QGroupBox *rgSetOptions;
+    QButtonGroup *FSetOptionsGroup;
+    QGroupBox *grpSingle;
+    QPushButton *btnBatch;
+
+    QLabel *lblControllerName;
+    QLineEdit *Edit5;
+    QLabel *lblMacAddr;
+    QLineEdit *Edit6;
+    QLabel *lblIPAddr;
+    QLineEdit *Edit7;
+    QLabel *lblSubnetMask;
+    QLineEdit *Edit8;
+    QLabel *lblDefaultGetway;
+    QLineEdit *Edit9;
+    QLabel *lblControllerPort;
+    QLineEdit *Edit12;
+    QLabel *lblServerIP;
+    QComboBox *cbbLocalIP;
+    QLabel *lblServerPort;
+    QLineEdit *Edit13;
+    QLabel *lblDeviceID;
+    QLineEdit *edtDeviceID;
+    QPushButton *btnCopyID;
+    QLabel *lblControllerNo;
+    QLabel *lblNoteIPFormat;
+    QLabel *lblIPCap;
+    QLabel *lblIPList;
+    QLabel *lblStep;
+    QGroupBox *RadioGroup1;
+    QButtonGroup *FIPModeGroup;
+    QLabel *lblBaudRate;
+    QComboBox *ComboBox2;
+
+    QFrame *pnlPrintOpt;
+    QCheckBox *chkAutoSearch;
+    QLineEdit *edt1;
+    QCheckBox *chkAutoPrint;
+    QLineEdit *edtAutoPrint;
+    QPushButton *btnRePrintID;
+    QPushButton *btnRePrint;
+    QPushButton *btnClear;
+    QPushButton *btnDesign;
+    QPushButton *btnPrintQry;
+    QTimer *tmr1;
+
+    QLabel *RzStatusPane1;
+    QLabel *RzClockStatus1;
+    QLabel *RzFieldStatus1;
+    QLabel *RzVersionInfoStatus1;
+    QTimer *FClockTimer;
+};

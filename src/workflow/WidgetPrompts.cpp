@@ -1,0 +1,48 @@
+#include "workflow/WidgetPrompts.h"
+
+#include "link/untFrmTcpConnect.h"
+#include "workflow/untFrmCommuniType.h"
+#include "workflow/untRes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+
+void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
+{
+    // The technician must be able to answer a box even in the middle of a network wait.
+    const bool wasBusy = FBusy;
+    SetBusy(false);
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? untRes::sAppTitle : title, text,
+                    QMessageBox::Ok, FWindow);
+    box.exec();
+    SetBusy(wasBusy);
+}
+
+bool WidgetPrompts::AskTcpTarget(QString *host, int *port)
+{
+    return ::AskTcpTarget(FWindow, host, port);
+}
+
+void WidgetPrompts::SetBusy(bool busy)
+{
+    if (busy == FBusy)
+        return;
+    FBusy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool WidgetPrompts::AskCommType(int *choice, bool *nextNo)
+{
+    TFrmCommuniType dialog(FWindow);
+    dialog.SetChoice(*choice);
+    dialog.chkNextNo->setChecked(*nextNo);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *choice = dialog.Choice();
+    *nextNo = dialog.chkNextNo->isChecked();
+    return true;
+}

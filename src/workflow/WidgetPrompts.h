@@ -1,0 +1,23 @@
+#pragma once
+
+#include "workflow/Prompts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The prompts of the real window: message boxes and the two dialogs.
+class WidgetPrompts : public IPrompts
+{
+public:
+    // Boxes and dialogs are shown over window; it may be set after construction.
+    void SetWindow(QWidget *window) { FWindow = window; }
+
+    void ShowMessage(const QString &text, const QString &title = QString()) override;
+    bool AskTcpTarget(QString *host, int *port) override;
+    void SetBusy(bool busy) override;
+    bool AskCommType(int *choice, bool *nextNo) override;
+
+private:
+    QPointer<QWidget> FWindow;
+    bool FBusy = false;
+};
