@@ -75,3 +75,5 @@ int SearchAndWait(CliSession &cli, int waitMs);
 int RunSearch(QStringList args);
 int RunSet(QStringList args);
 int RunBatch(QStringList args);
+int RunPrint(QStringList args);
+int RunRecords(QStringList args);

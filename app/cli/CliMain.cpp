@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CliDb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -21,8 +22,13 @@ void Usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Printing lays out fonts, which needs a GUI application, though never a screen.
+    const bool prints = argc > 1 && qstrcmp(argv[1], "print") == 0;
+    if (prints && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(prints ? new QApplication(argc, argv)
+                                                 : new QCoreApplication(argc, argv));
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) {
         Usage();
         return exitUsage;
@@ -34,6 +40,10 @@ int main(int argc, char **argv)
         return RunSet(args);
     if (verb == u"batch")
         return RunBatch(args);
+    if (verb == u"print")
+        return RunPrint(args);
+    if (verb == u"records")
+        return RunRecords(args);
     if (verb == u"db") {
         QTextStream out(stdout), err(stderr);
         return RunDbCommand(args, ReadDatabaseSettings(), out, err);

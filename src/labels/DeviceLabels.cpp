@@ -1,0 +1,28 @@
+#include "labels/DeviceLabels.h"
+
+#include "workflow/untPublicFunction.h"
+
+int AutoPrintEvery(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 3;
+}
+
+QString AutoPrintCaption(const QString &text)
+{
+    return QStringLiteral("每超过%1个自动打印").arg(AutoPrintEvery(text));
+}
+
+bool AutoPrintDue(bool reportLoaded, bool autoPrintOn, const QString &everyText, int rowCount)
+{
+    if (!reportLoaded || !autoPrintOn)
+        return false;
+    const int n = AutoPrintEvery(everyText);
+    return n > 0 && rowCount % n == 0;
+}
+
+QString LabelTemplatePath()
+{
+    return GetAppPath() + QStringLiteral("report/print.fr3");
+}
