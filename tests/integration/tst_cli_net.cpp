@@ -36,6 +36,9 @@ struct ProgramFolder
         QDir(Dir.path()).mkpath("DATA");
         QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
                     Dir.filePath("DATA/data_NetSet.db"));
+        QDir(Dir.path()).mkpath("report");
+        QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/report/print.fr3"),
+                    Dir.filePath("report/print.fr3"));
         QFile f(Dir.filePath("NetSet.ini"));
         f.open(QIODevice::WriteOnly);
         f.write(ini);
@@ -250,6 +253,38 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.Err).trimmed(), message);
         QCOMPARE(Column(Devices(r), "SysID"), sysId.isEmpty() ? QStringList{} : QStringList{sysId});
         QVERIFY2(r.Ms >= minMs && r.Ms <= maxMs, QByteArray::number(r.Ms));
+    }
+
+    // Labels of the found devices into a PDF, then the log of exactly those labels.
+    void printAndRecords()
+    {
+        DevsimProcess sim;
+        QVERIFY(sim.Start({"--count", "4", "--id-base", "5", "--listen", "127.0.0.1:0",
+                           "--reply-port", "41377"}));
+        ProgramFolder home(
+            QStringLiteral("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
+                           "DevicePort=%1\r\nListenPort=41377\r\n")
+                .arg(sim.ListenPort())
+                .toLatin1());
+        const QString pdf = home.Dir.filePath("labels.pdf");
+        Result r = RunCli(home, {"print", "--wait", "500", "--pdf", pdf});
+        QCOMPARE(r.Code, 0);
+        QCOMPARE(r.Out.trimmed(), QByteArray("4 labels in 2 jobs"));
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        if (text.waitForFinished(10000) && text.exitCode() == 0) {
+            const QByteArray t = text.readAllStandardOutput();
+            for (const char *digits : {"05", "06", "07", "08"})
+                QVERIFY2(t.contains(digits), t.constData());
+        }
+        r = RunCli(home, {"records", "--json"});
+        QCOMPARE(Column(Devices(r), "DevID"), (QStringList{"5", "6", "7", "8"}));
+        r = RunCli(home, {"records", "--reprint", "--json"});
+        QVERIFY(Devices(r).isEmpty());
+        r = RunCli(home, {"records", "--export", home.Dir.filePath("log.XLS")});
+        QCOMPARE(r.Code, 0);
+        QVERIFY(QFile::exists(home.Dir.filePath("log.XLS")));
+        QVERIFY(!QFile::exists(home.Dir.filePath("log.XLS.xls")));
     }
 
     void tcpSet()
