@@ -287,6 +287,19 @@ private slots:
         QVERIFY(!QFile::exists(home.Dir.filePath("log.XLS.xls")));
     }
 
+    // A second tool (or anything else) on the port: said plainly, and no replies are shared.
+    void listenerPortTaken()
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+        ProgramFolder home(QStringLiteral("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=%1\r\n")
+                               .arg(holder.localPort())
+                               .toLatin1());
+        const Result r = RunCli(home, {"search", "--wait", "0"});
+        QCOMPARE(r.Code, 2);
+        QCOMPARE(QString::fromUtf8(r.Err).trimmed(), QString("端口被占用，初始化失败"));
+    }
+
     void tcpSet()
     {
         DevsimProcess sim;
