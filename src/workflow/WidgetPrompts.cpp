@@ -46,3 +46,24 @@ bool WidgetPrompts::AskCommType(int *choice, bool *nextNo)
     *nextNo = dialog.chkNextNo->isChecked();
     return true;
 }
+
+bool WidgetPrompts::ShowProgress(int n, int m, const QString &text)
+{
+    if (!FProgress) {
+        FProgress = std::make_unique<QProgressDialog>(FWindow);
+        FProgress->setWindowTitle(untRes::sAppTitle);
+        FProgress->setCancelButtonText(untRes::sBtnCancel);
+        FProgress->setWindowModality(Qt::WindowModal);
+        FProgress->setMinimumDuration(0);
+        FProgress->setAutoReset(false);
+    }
+    FProgress->setMaximum(m);
+    FProgress->setLabelText(text);
+    FProgress->setValue(n); // a modal progress dialog handles its events here
+    return !FProgress->wasCanceled();
+}
+
+void WidgetPrompts::EndProgress()
+{
+    FProgress.reset();
+}

@@ -3,7 +3,10 @@
 #include "workflow/Prompts.h"
 
 #include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
+
+#include <memory>
 
 // The prompts of the real window: message boxes and the two dialogs.
 class WidgetPrompts : public IPrompts
@@ -16,8 +19,11 @@ public:
     bool AskTcpTarget(QString *host, int *port) override;
     void SetBusy(bool busy) override;
     bool AskCommType(int *choice, bool *nextNo) override;
+    bool ShowProgress(int n, int m, const QString &text) override;
+    void EndProgress() override;
 
 private:
     QPointer<QWidget> FWindow;
+    std::unique_ptr<QProgressDialog> FProgress;
     bool FBusy = false;
 };

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -803,6 +804,14 @@ private slots:
         });
         QVERIFY(!prompts.AskTcpTarget(&host, &port));
         QCOMPARE(shownHost, QString(" 10.0.0.5")); // the same dialog, kept for the run
+
+        QVERIFY(prompts.ShowProgress(1, 3, "10.0.0.1 (1)"));
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        QVERIFY(progress);
+        progress->cancel();
+        QVERIFY(!prompts.ShowProgress(2, 3, "10.0.0.2 (2)"));
+        prompts.EndProgress();
+        QVERIFY(!QApplication::activeModalWidget());
 
         prompts.SetBusy(true);
         QVERIFY(QApplication::overrideCursor());
