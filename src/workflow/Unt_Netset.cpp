@@ -113,6 +113,8 @@ Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent
                                 const QString &from) { FSession.ProcessReply(datagram, from); },
                          [this] { FSession.Devices().BeginBulk(); },
                          [this] { FSession.Devices().EndBulk(); });
+    // A batch run is one pass: the replies to its frames are handled after it, in order.
+    FSession.HoldRepliesHook = [this](bool hold) { FReceiver.SetHeld(hold); };
     FormCreate();
 }
 
