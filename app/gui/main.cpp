@@ -1,3 +1,7 @@
+#include "database/untDM.h"
+#include "labels/LabelDesigner.h"
+#include "labels/LabelReport.h"
+#include "labels/QtLabelPrinter.h"
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
 #include "workflow/UdpTransport.h"
@@ -17,14 +21,23 @@ int main(int argc, char **argv)
     if (!codePage.isEmpty())
         DeviceText::SetCodePage(codePage);
 
-    // The data module and the label printing are created here, before the main window.
+    // The data module comes before the main window, which uses it from its first reply on.
+    TDM dm(ReadDatabaseSettings());
+    QtLabelPrinter printer;
+    DialogLabelDesigner designer(nullptr);
+    LabelReport report(&printer, &designer);
 
     WidgetPrompts prompts;
     UdpSender sender(TransportSettings::Read());
     QtTcpClient tcpClient;
     SystemClock clock;
-    Tfrm_NetsetMain window(
-        {.Prompts = prompts, .Sender = sender, .TcpClient = tcpClient, .Clock = clock});
+    Tfrm_NetsetMain window({.Prompts = prompts,
+                            .Sender = sender,
+                            .TcpClient = tcpClient,
+                            .Clock = clock,
+                            .DM = &dm,
+                            .Report = &report});
+    designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
     window.show();
     return app.exec();

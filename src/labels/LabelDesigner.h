@@ -86,6 +86,7 @@ class DialogLabelDesigner : public ILabelDesigner
 {
 public:
     explicit DialogLabelDesigner(QWidget *parent = nullptr) : FParent(parent) {}
+    void SetParentWidget(QWidget *parent) { FParent = parent; }
     bool Design(LabelReport &report) override;
 
 private:

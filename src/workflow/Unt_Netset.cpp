@@ -1,5 +1,8 @@
 #include "workflow/Unt_Netset.h"
 
+#include "database/untDM.h"
+#include "labels/DeviceLabels.h"
+#include "labels/LabelReport.h"
 #include "workflow/Prompts.h"
 #include "workflow/StartupSettings.h"
 #include "workflow/WriterMode.h"
@@ -13,6 +16,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -115,6 +119,15 @@ Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent
                          [this] { FSession.Devices().EndBulk(); });
     // A batch run is one pass: the replies to its frames are handled after it, in order.
     FSession.HoldRepliesHook = [this](bool hold) { FReceiver.SetHeld(hold); };
+    if (TDM *dm = FServices.DM) {
+        FSession.EnrolHook = [dm](const DeviceRecord &record, quint8 bindType) {
+            dm->EnrolDevice(record, bindType);
+        };
+        FSession.OpenAutoSetListHook = [dm](QList<QSqlRecord> *rows) {
+            return dm->OpenAutoSetList(rows);
+        };
+    }
+    connect(&FSession, &NetsetSession::DeviceAdded, this, &Tfrm_NetsetMain::AutoPrintCheck);
     FormCreate();
 }
 
@@ -422,13 +435,70 @@ void Tfrm_NetsetMain::FormShow()
         SetSetOptionsIndex(0);
     SetSearchCaption();
     rgSetOptionsClick();
-    pnlPrintOpt->setVisible(LoadLabelTemplate());
+    FReportLoaded = LoadLabelTemplate();
+    pnlPrintOpt->setVisible(FReportLoaded);
+    // Without its database the tool would find no batch rows and log no labels without a word.
+    QString problem;
+    if (FServices.DM && !FServices.DM->CheckDatabase(&problem))
+        FServices.Prompts.ShowMessage(problem);
 }
 
 bool Tfrm_NetsetMain::LoadLabelTemplate()
 {
-    return FServices.LoadLabelTemplate ? FServices.LoadLabelTemplate() : false;
+    FReportPath = FAppDir + QStringLiteral("report/print.fr3");
+    if (FServices.LoadLabelTemplate)
+        return FServices.LoadLabelTemplate();
+    return FServices.Report && QFileInfo::exists(FReportPath) &&
+           FServices.Report->LoadFromFile(FReportPath);
 }
+
+void Tfrm_NetsetMain::PrintLabels(bool reprint)
+{
+    if (!FServices.Report)
+        return;
+    DeviceListLabelRows rows(FSession.Devices());
+    TDM *dm = FServices.DM;
+    const PrintLabelsResult result =
+        ::PrintLabels(*FServices.Report, rows, reprint, [dm](const DeviceRecord &r, bool again) {
+            if (dm)
+                dm->AddPrintRecord(r, again);
+        });
+    if (!result.Ok)
+        FServices.Prompts.ShowMessage(result.Error);
+}
+
+void Tfrm_NetsetMain::AutoPrintCheck()
+{
+    if (!AutoPrintDue(FReportLoaded, chkAutoPrint->isChecked(), edtAutoPrint->text(),
+                      FSession.Devices().Count()))
+        return;
+    tmr1->stop();
+    PrintLabels(false);
+    UpdateAutoSearchTimer();
+}
+
+void Tfrm_NetsetMain::chkAutoPrintClick()
+{
+    btnRePrintID->setEnabled(!chkAutoPrint->isChecked());
+}
+
+void Tfrm_NetsetMain::edtAutoPrintChange()
+{
+    chkAutoPrint->setText(AutoPrintCaption(edtAutoPrint->text()));
+}
+
+void Tfrm_NetsetMain::btnDesignClick()
+{
+    if (!FServices.Report)
+        return;
+    btnDesign->setEnabled(false);
+    // The designer works on the file as it is now; a missing file leaves the report empty.
+    FServices.Report->LoadFromFile(FReportPath);
+    FServices.Report->DesignReport();
+    btnDesign->setEnabled(true);
+}
+
+void Tfrm_NetsetMain::btnPrintQryClick() {}
 
 void Tfrm_NetsetMain::closeEvent(QCloseEvent *event)
 {

@@ -10,6 +10,8 @@
 #include <optional>
 
 class IClock;
+class LabelReport;
+class TDM;
 class IDatagramSender;
 class IPrompts;
 class ITcpClient;
@@ -35,8 +37,12 @@ struct NetsetServices
     const IClock &Clock;
     // The listener's port; unset: ListenPort of NetSet.ini, section Network.
     std::optional<quint16> ListenPort = std::nullopt;
-    // Loads the label template at the end of the show sequence; true shows pnlPrintOpt.
+    // Loads the label template at the end of the show sequence; true shows pnlPrintOpt. Unset:
+    // Report loads report/print.fr3 from the program folder.
     std::function<bool()> LoadLabelTemplate = {};
+    // The data module (batch rows, print log) and the label report; either may be missing.
+    TDM *DM = nullptr;
+    LabelReport *Report = nullptr;
 };
 
 // Draws the rows whose state says they failed in red (RzListView1CustomDrawItem).
@@ -90,13 +96,17 @@ public:
     // Step 12 of the show sequence; the label printing fills it in.
     bool LoadLabelTemplate();
 
-    // Label printing, filled in by the labels.
-    void chkAutoPrintClick() {}
-    void edtAutoPrintChange() {}
-    void btnRePrintIDClick() {}
-    void btnRePrintClick() {}
-    void btnDesignClick() {}
-    void btnPrintQryClick() {}
+    // Label printing.
+    void PrintLabels(bool reprint);
+    void AutoPrintCheck();
+    void chkAutoPrintClick();
+    void edtAutoPrintChange();
+    void btnRePrintIDClick() { PrintLabels(false); }
+    void btnRePrintClick() { PrintLabels(true); }
+    void btnDesignClick();
+    void btnPrintQryClick();
+    bool ReportLoaded() const { return FReportLoaded; }
+    QString ReportPath() const { return FReportPath; }
 
     // The input rules of the editor (Edit5; Edit7, Edit8, Edit9; Edit12, Edit13).
     bool NameEditWndProc(QEvent *event);
@@ -124,6 +134,8 @@ private:
     NetsetSession FSession;
     UdpReceiver FReceiver;
     QString FAppDir;
+    QString FReportPath;
+    bool FReportLoaded = false;
     bool FShown = false;
     int FAutoSearchMs = 2000;
 
