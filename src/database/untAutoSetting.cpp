@@ -1,0 +1,690 @@
+#include "database/untAutoSetting.h"
+
+#include "database/untDM.h"
+#include "workflow/Prompts.h"
+#include "workflow/untRes.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// The grid's columns in display order, with their widths; every other column is hidden.
+const QStringList kFields = {
+    QStringLiteral("IsSet"),    QStringLiteral("DevName"),    QStringLiteral("DevID"),
+    QStringLiteral("DevNo"),    QStringLiteral("MacAddr"),    QStringLiteral("IPAddr"),
+    QStringLiteral("Port"),     QStringLiteral("SubnetMask"), QStringLiteral("Gateway"),
+    QStringLiteral("ServerIP"), QStringLiteral("ServerPort")};
+const int kWidths[] = {25, 65, 65, 65, 100, 90, 62, 90, 90, 90, 75};
+
+} // namespace
+
+// AutoSetNet as the window edits it: name, ID and MAC come from the devices and are read-only;
+// ports are checked before they reach the row, since SQLite would store any text in them.
+class TAutoSetModel : public QSqlTableModel
+{
+public:
+    using QSqlTableModel::QSqlTableModel;
+
+    int IsSetColumn = -1;
+    QSet<int> ReadOnlyColumns;
+    QSet<int> PortColumns;
+    // A value was taken into the row; a value was refused (the text typed, the message).
+    std::function<void(const QModelIndex &)> OnEdited;
+    std::function<void(const QModelIndex &, const QString &, const QString &)> OnRefused;
+
+    void FindColumns()
+    {
+        IsSetColumn = fieldIndex(QStringLiteral("IsSet"));
+        ReadOnlyColumns.clear();
+        PortColumns.clear();
+        for (const char *name : {"DevName", "DevID", "MacAddr"})
+            ReadOnlyColumns.insert(fieldIndex(QString::fromLatin1(name)));
+        for (const char *name : {"Port", "ServerPort"})
+            PortColumns.insert(fieldIndex(QString::fromLatin1(name)));
+        ReadOnlyColumns.remove(-1);
+        PortColumns.remove(-1);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QSqlTableModel::flags(index);
+        if (ReadOnlyColumns.contains(index.column()))
+            f &= ~Qt::ItemIsEditable;
+        return f;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.isValid() && index.column() == IsSetColumn) {
+            if (role == Qt::DisplayRole)
+                return {};
+            if (role == Qt::CheckStateRole)
+                return QSqlTableModel::data(index, Qt::EditRole).toBool() ? Qt::Checked
+                                                                          : Qt::Unchecked;
+        }
+        return QSqlTableModel::data(index, role);
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        QVariant stored = value;
+        if (role == Qt::EditRole && PortColumns.contains(index.column()) &&
+            value.metaType().id() == QMetaType::QString) {
+            const QString text = value.toString().trimmed();
+            bool ok = true;
+            const int port = text.toInt(&ok);
+            if (!text.isEmpty() && (!ok || port < 0 || port > 65535)) {
+                if (OnRefused)
+                    OnRefused(index, value.toString(), untRes::sAsBadPort.arg(value.toString()));
+                return false;
+            }
+            stored = text.isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(port);
+        }
+        if (!QSqlTableModel::setData(index, stored, role))
+            return false;
+        if (role == Qt::EditRole && OnEdited)
+            OnEdited(index);
+        return true;
+    }
+};
+
+// Line editors for every cell (a spin box would hide a mistyped port instead of reporting it);
+// IsSet is drawn as a check box filling the cell and changed by a click only.
+class TAutoSetDelegate : public QStyledItemDelegate
+{
+public:
+    TAutoSetDelegate(const TAutoSetModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), FModel(model)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
+    {
+        if (index.column() == FModel.IsSetColumn)
+            return nullptr;
+        auto *edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        return edit;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            edit->setText(index.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor))
+            model->setData(index, edit->text(), Qt::EditRole);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (index.column() != FModel.IsSetColumn) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        cell.text.clear();
+        QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+
+        QStyleOptionButton box;
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cell.widget);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, cell.widget);
+        box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
+        box.state = QStyle::State_Enabled |
+                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
+                                                                           : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, cell.widget);
+    }
+
+private:
+    const TAutoSetModel &FModel;
+};
+
+// The grid, able to take an open cell editor's text into the row before a command acts on it,
+// as a data-aware grid does when its dataset is posted.
+class TAutoSetGrid : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    void FinishEditing(bool keep)
+    {
+        QWidget *editor = indexWidget(currentIndex());
+        if (!editor)
+            return;
+        if (keep)
+            commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+};
+
+TfrmAutoSetting::TfrmAutoSetting(TDM &dm, IPrompts &prompts, QWidget *parent)
+    : QDialog(parent), FDM(dm), FPrompts(prompts)
+{
+    FormCreate();
+}
+
+TfrmAutoSetting::~TfrmAutoSetting() = default;
+
+void TfrmAutoSetting::FormCreate()
+{
+    setObjectName(QStringLiteral("frmAutoSetting"));
+    setWindowTitle(QString());
+    resize(800, 600);
+    setModal(true);
+
+    auto named = [](auto *object, const char *name) {
+        object->setObjectName(QString::fromLatin1(name));
+        return object;
+    };
+    auto action = [&](const char *name, const QString &text, QStyle::StandardPixmap icon) {
+        QAction *a = named(new QAction(style()->standardIcon(icon), text, this), name);
+        actlst1->addAction(a);
+        return a;
+    };
+    actlst1 = named(new QActionGroup(this), "actlst1");
+    actlst1->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    DataSetInsert1 = action("DataSetInsert1", untRes::sAsInsert, QStyle::SP_FileIcon);
+    DataSetEdit1 = action("DataSetEdit1", untRes::sAsEdit, QStyle::SP_FileDialogContentsView);
+    DataSetPost1 = action("DataSetPost1", untRes::sAsPost, QStyle::SP_DialogSaveButton);
+    DataSetDelete1 = action("DataSetDelete1", untRes::sAsDelete, QStyle::SP_TrashIcon);
+    DataSetCancel1 = action("DataSetCancel1", untRes::sAsCancel, QStyle::SP_DialogCancelButton);
+    DataSetRefresh1 = action("DataSetRefresh1", untRes::sAsRefresh, QStyle::SP_BrowserReload);
+    connect(DataSetInsert1, &QAction::triggered, this, &TfrmAutoSetting::DataSetInsert1Execute);
+    connect(DataSetEdit1, &QAction::triggered, this, &TfrmAutoSetting::DataSetEdit1Execute);
+    connect(DataSetPost1, &QAction::triggered, this, &TfrmAutoSetting::DataSetPost1Execute);
+    connect(DataSetDelete1, &QAction::triggered, this, &TfrmAutoSetting::DataSetDelete1Execute);
+    connect(DataSetCancel1, &QAction::triggered, this, &TfrmAutoSetting::DataSetCancel1Execute);
+    connect(DataSetRefresh1, &QAction::triggered, this, &TfrmAutoSetting::DataSetRefresh1Execute);
+
+    tlb1 = named(new QToolBar(this), "tlb1");
+    tlb1->setMovable(false);
+    tlb1->setIconSize(QSize(24, 24));
+    tlb1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QList<QAction *> buttons = {DataSetInsert1, DataSetEdit1,   DataSetDelete1,
+                                      DataSetPost1,   DataSetCancel1, DataSetRefresh1};
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto *button = new QToolButton(tlb1);
+        button->setObjectName(QStringLiteral("ToolButton%1").arg(i + 1));
+        button->setDefaultAction(buttons[i]);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(24, 24));
+        button->setFixedSize(45, 44);
+        if (i > 0 && buttons[i] != DataSetRefresh1)
+            tlb1->addSeparator();
+        // Only the tool bar's refresh button is hidden; the action stays in the menu.
+        tlb1->addWidget(button)->setVisible(buttons[i] != DataSetRefresh1);
+    }
+
+    FGrid = named(new TAutoSetGrid(this), "dbgrd");
+    dbgrd = FGrid;
+    FModel = new TAutoSetModel(this, FDM.Database());
+    FModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
+    dbgrd->setModel(FModel);
+    dbgrd->setItemDelegate(new TAutoSetDelegate(*FModel, dbgrd));
+    dbgrd->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    dbgrd->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgrd->verticalHeader()->setDefaultSectionSize(dbgrd->fontMetrics().height() + 6);
+    connect(dbgrd, &QTableView::clicked, this, &TfrmAutoSetting::dbgrdCellClick);
+    connect(dbgrd->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfrmAutoSetting::CurrentRowChanged);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmAutoSetting::UpdateActions);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TfrmAutoSetting::UpdateActions);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TfrmAutoSetting::UpdateActions);
+    FModel->OnEdited = [this](const QModelIndex &index) {
+        const int row = index.row();
+        if (index == FRefusedCell)
+            FRefusedCell = QPersistentModelIndex();
+        if (FState == TState::Browse) {
+            FState = TState::Edit;
+            FEditRow = row;
+        }
+        UpdateActions();
+    };
+    FModel->OnRefused = [this](const QModelIndex &index, const QString &text,
+                               const QString &message) {
+        FRefused = true;
+        FRefusal = message;
+        FRefusedCell = index;
+        if (FState == TState::Browse) {
+            FState = TState::Edit;
+            FEditRow = index.row();
+        }
+        UpdateActions();
+        if (FClosing)
+            return;
+        // After the grid has closed the editor: a box shown from inside its commit would take
+        // the focus from the editor and commit the same text again.
+        const QPersistentModelIndex cell(index);
+        QTimer::singleShot(0, this, [this, cell, text, message] {
+            ShowError(message);
+            if (!cell.isValid())
+                return;
+            dbgrd->setCurrentIndex(cell);
+            dbgrd->edit(cell);
+            if (auto *edit = qobject_cast<QLineEdit *>(dbgrd->indexWidget(cell)))
+                edit->setText(text);
+        });
+    };
+
+    pm1 = named(new QMenu(this), "pm1");
+    mniEnA = named(pm1->addAction(untRes::sAsEnableAll), "mniEnA");
+    mniReverse = named(pm1->addAction(untRes::sAsReverse), "mniReverse");
+    mniDis = named(pm1->addAction(untRes::sAsDisableAll), "mniDis");
+    int tag = 0;
+    for (QAction *item : {mniEnA, mniReverse, mniDis}) {
+        item->setData(tag++);
+        connect(item, &QAction::triggered, this, [this, item] { mniEnAClick(item); });
+    }
+    pm1->addSeparator();
+    pm1->addActions({DataSetInsert1, DataSetEdit1, DataSetPost1});
+    pm1->addSeparator();
+    pm1->addAction(DataSetDelete1);
+    pm1->addSeparator();
+    pm1->addActions({DataSetCancel1, DataSetRefresh1});
+    dbgrd->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgrd, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { pm1->popup(dbgrd->viewport()->mapToGlobal(pos)); });
+
+    pnl1 = named(new QFrame(this), "pnl1");
+    pnl1->setFixedHeight(50);
+    chkAutoSet = named(new QCheckBox(untRes::sAsChkAutoSet, pnl1), "chkAutoSet");
+    chkAutoSet->setStyleSheet(QStringLiteral("QCheckBox { color: #008000; }"));
+    lblBindingtype = named(new QLabel(untRes::sAsBindingType, pnl1), "lblBindingtype");
+    cbbBindType = named(new QComboBox(pnl1), "cbbBindType");
+    cbbBindType->addItems(untRes::sAsBindTypes);
+    btnCancel = named(new QPushButton(untRes::sAsClose, pnl1), "btnCancel");
+    // Return in a cell editor must not close the window.
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    auto *bind = new QVBoxLayout;
+    bind->setSpacing(0);
+    bind->addWidget(lblBindingtype);
+    bind->addWidget(cbbBindType);
+    auto *bottom = new QHBoxLayout(pnl1);
+    bottom->setContentsMargins(8, 2, 8, 2);
+    bottom->addWidget(chkAutoSet);
+    bottom->addStretch();
+    bottom->addLayout(bind);
+    bottom->addSpacing(16);
+    bottom->addWidget(btnCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tlb1);
+    layout->addWidget(dbgrd, 1);
+    layout->addWidget(pnl1);
+    UpdateActions();
+}
+
+void TfrmAutoSetting::ShowAutoSetting(bool &autoEnrol, quint8 &bindType, TDM &dm, IPrompts &prompts,
+                                      QWidget *parent)
+{
+    TfrmAutoSetting form(dm, prompts, parent);
+    form.chkAutoSet->setChecked(autoEnrol);
+    form.cbbBindType->setCurrentIndex(bindType < form.cbbBindType->count() ? bindType : -1);
+    form.exec();
+    // Whatever closed the window, both settings are taken over.
+    autoEnrol = form.chkAutoSet->isChecked();
+    if (form.cbbBindType->currentIndex() >= 0)
+        bindType = quint8(form.cbbBindType->currentIndex());
+}
+
+QSqlTableModel *TfrmAutoSetting::Model() const
+{
+    return FModel;
+}
+
+int TfrmAutoSetting::FieldColumn(const QString &name) const
+{
+    return FModel->fieldIndex(name);
+}
+
+bool TfrmAutoSetting::Editing() const
+{
+    return FState != TState::Browse || FModel->isDirty();
+}
+
+void TfrmAutoSetting::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmAutoSetting::FormShow()
+{
+    if (FShown)
+        return;
+    FShown = true;
+    QSqlDatabase db = FDM.Database();
+    if (db.isOpen()) {
+        FBusy = true;
+        // PostgreSQL folds the unquoted table name of the schema to lower case.
+        const bool postgres = db.driverName() == u"QPSQL";
+        FModel->setTable(postgres ? QStringLiteral("autosetnet") : QStringLiteral("AutoSetNet"));
+        FModel->FindColumns();
+        // Text order, as "order by IPAddr desc": 192.168.0.9 comes before 192.168.0.10.
+        FModel->setSort(FieldColumn(QStringLiteral("IPAddr")), Qt::DescendingOrder);
+        FOpen = FModel->select();
+        FBusy = false;
+    }
+    if (FOpen) {
+        QHeaderView *header = dbgrd->horizontalHeader();
+        header->setMinimumSectionSize(16);
+        for (int c = 0; c < FModel->columnCount(); ++c)
+            dbgrd->setColumnHidden(c, true);
+        for (int i = 0; i < kFields.size(); ++i) {
+            const int c = FieldColumn(kFields[i]);
+            if (c < 0)
+                continue;
+            dbgrd->setColumnHidden(c, false);
+            header->moveSection(header->visualIndex(c), i);
+            FModel->setHeaderData(c, Qt::Horizontal, untRes::sAsColumns.value(i));
+            dbgrd->setColumnWidth(c, kWidths[i]);
+        }
+        if (FModel->rowCount() > 0)
+            dbgrd->setCurrentIndex(FModel->index(0, FieldColumn(QStringLiteral("DevName"))));
+    }
+    UpdateActions();
+}
+
+void TfrmAutoSetting::done(int result)
+{
+    // Values typed but not yet posted are not lost by closing; refused ones are reported and
+    // dropped, since the window closes in any case.
+    FClosing = true;
+    if (!CommitEditor()) {
+        ShowError(FRefusal);
+        DataSetCancel1Execute();
+    } else if (Editing() && !Post()) {
+        DataSetCancel1Execute();
+    }
+    FClosing = false;
+    QDialog::done(result);
+}
+
+void TfrmAutoSetting::UpdateActions()
+{
+    const bool editing = Editing();
+    DataSetInsert1->setEnabled(FOpen);
+    DataSetEdit1->setEnabled(FOpen && !editing);
+    DataSetPost1->setEnabled(FOpen && editing);
+    DataSetCancel1->setEnabled(FOpen && editing);
+    DataSetDelete1->setEnabled(FOpen && FModel->rowCount() > 0);
+    DataSetRefresh1->setEnabled(FOpen);
+}
+
+void TfrmAutoSetting::ShowError(const QString &text)
+{
+    FPrompts.ShowMessage(text);
+}
+
+bool TfrmAutoSetting::CommitEditor()
+{
+    FRefused = false;
+    FGrid->FinishEditing(true);
+    return !FRefused;
+}
+
+QVariant TfrmAutoSetting::IdOfRow(int row) const
+{
+    const int c = FieldColumn(QStringLiteral("ID"));
+    if (row < 0 || c < 0 || row >= FModel->rowCount())
+        return {};
+    return FModel->data(FModel->index(row, c), Qt::EditRole);
+}
+
+QList<QVariant> TfrmAutoSetting::AllIds() const
+{
+    while (FModel->canFetchMore())
+        FModel->fetchMore();
+    QList<QVariant> ids;
+    for (int row = 0; row < FModel->rowCount(); ++row)
+        ids << IdOfRow(row);
+    return ids;
+}
+
+int TfrmAutoSetting::RowOfId(const QVariant &id) const
+{
+    if (id.isNull())
+        return -1;
+    const QList<QVariant> ids = AllIds();
+    for (int row = 0; row < ids.size(); ++row) {
+        if (!ids[row].isNull() && ids[row].toLongLong() == id.toLongLong())
+            return row;
+    }
+    return -1;
+}
+
+void TfrmAutoSetting::GoTo(int row, int column)
+{
+    if (column < 0)
+        column = dbgrd->currentIndex().isValid() ? dbgrd->currentIndex().column()
+                                                 : FieldColumn(QStringLiteral("DevName"));
+    row = qMin(row, FModel->rowCount() - 1);
+    if (row < 0)
+        return;
+    dbgrd->setCurrentIndex(FModel->index(row, column));
+}
+
+bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
+{
+    if (!Editing())
+        return true;
+    // A refused value holds the edit open until it is corrected or cancelled.
+    if (FRefusedCell.isValid()) {
+        ShowError(FRefusal);
+        return false;
+    }
+    if (column < 0 && dbgrd->currentIndex().isValid())
+        column = dbgrd->currentIndex().column();
+    const bool inserting = FState == TState::Insert;
+    QSet<qlonglong> before;
+    if (inserting) {
+        for (const QVariant &id : AllIds())
+            before.insert(id.toLongLong());
+    }
+    const QVariant edited = inserting ? QVariant() : IdOfRow(FEditRow);
+    FBusy = true;
+    const bool ok = FModel->submitAll();
+    FBusy = false;
+    if (!ok) {
+        UpdateActions();
+        ShowError(FModel->lastError().text());
+        return false;
+    }
+    QVariant posted = edited;
+    if (inserting) {
+        for (const QVariant &id : AllIds()) {
+            if (!id.isNull() && !before.contains(id.toLongLong())) {
+                posted = id;
+                break;
+            }
+        }
+    }
+    FState = TState::Browse;
+    FEditRow = -1;
+    // submitAll re-read the rows: find the row again.
+    FBusy = true;
+    GoTo(qMax(RowOfId(goTo.isNull() ? posted : goTo), 0), column);
+    FBusy = false;
+    UpdateActions();
+    return true;
+}
+
+void TfrmAutoSetting::CurrentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (FBusy)
+        return;
+    UpdateActions();
+    if (!Editing() || !previous.isValid() || previous.row() != FEditRow ||
+        current.row() == previous.row())
+        return;
+    // Leaving the edited row posts it, as a dataset does when its cursor moves.
+    const QVariant target = IdOfRow(current.row());
+    if (Post(target.isNull() ? QVariant() : target, current.column()))
+        return;
+    const QPersistentModelIndex back = FModel->index(FEditRow, previous.column());
+    QTimer::singleShot(0, this, [this, back] {
+        if (back.isValid())
+            dbgrd->setCurrentIndex(back);
+    });
+}
+
+void TfrmAutoSetting::dbgrdCellClick(const QModelIndex &index)
+{
+    if (!FOpen || !index.isValid() || index.column() != FModel->IsSetColumn)
+        return;
+    if (!CommitEditor())
+        return;
+    const QModelIndex cell = FModel->index(index.row(), FModel->IsSetColumn);
+    const bool value = FModel->data(cell, Qt::EditRole).toBool();
+    if (!FModel->setData(cell, !value, Qt::EditRole))
+        return;
+    // Written at once; the cursor leaves the check box for the name.
+    Post(QVariant(), FieldColumn(QStringLiteral("DevName")));
+}
+
+void TfrmAutoSetting::mniEnAClick(QAction *item)
+{
+    if (!FOpen || !item)
+        return;
+    const int tag = item->data().toInt();
+    if (!CommitEditor() || (Editing() && !Post()))
+        return;
+    const int column = FModel->IsSetColumn;
+    // Rows are found again by ID: every post re-reads them.
+    const QList<QVariant> ids = AllIds();
+    for (const QVariant &id : ids) {
+        const int row = RowOfId(id);
+        if (row < 0)
+            continue;
+        const QModelIndex cell = FModel->index(row, column);
+        const bool value = tag == 0   ? true
+                           : tag == 2 ? false
+                                      : !FModel->data(cell, Qt::EditRole).toBool();
+        if (!FModel->setData(cell, value, Qt::EditRole) || !Post(id))
+            break;
+    }
+    GoTo(0, -1);
+}
+
+void TfrmAutoSetting::DataSetInsert1Execute()
+{
+    if (!FOpen || !CommitEditor() || (Editing() && !Post()))
+        return;
+    const int row = qMax(dbgrd->currentIndex().row(), 0);
+    FBusy = true;
+    FModel->insertRow(row);
+    // The new row holds one value at least, so that posting it inserts a row.
+    FModel->setData(FModel->index(row, FModel->IsSetColumn), false, Qt::EditRole);
+    FState = TState::Insert;
+    FEditRow = row;
+    GoTo(row, -1);
+    FBusy = false;
+    UpdateActions();
+}
+
+void TfrmAutoSetting::DataSetEdit1Execute()
+{
+    const QModelIndex current = dbgrd->currentIndex();
+    if (!FOpen || Editing() || !current.isValid())
+        return;
+    FState = TState::Edit;
+    FEditRow = current.row();
+    UpdateActions();
+    if (FModel->flags(current) & Qt::ItemIsEditable)
+        dbgrd->edit(current);
+}
+
+bool TfrmAutoSetting::DataSetPost1Execute()
+{
+    return CommitEditor() && Post();
+}
+
+void TfrmAutoSetting::DataSetCancel1Execute()
+{
+    FGrid->FinishEditing(false);
+    const int row = dbgrd->currentIndex().row();
+    FBusy = true;
+    FModel->revertAll();
+    FState = TState::Browse;
+    FEditRow = -1;
+    FRefusedCell = QPersistentModelIndex();
+    GoTo(row, -1);
+    FBusy = false;
+    UpdateActions();
+}
+
+void TfrmAutoSetting::DataSetDelete1Execute()
+{
+    if (!FOpen)
+        return;
+    // Deleting a row being inserted only drops it.
+    if (FState == TState::Insert) {
+        DataSetCancel1Execute();
+        return;
+    }
+    if (Editing())
+        DataSetCancel1Execute();
+    const int row = dbgrd->currentIndex().row();
+    if (row < 0)
+        return;
+    FBusy = true;
+    bool ok = FModel->removeRow(row) && FModel->submitAll();
+    const QString error = FModel->lastError().text();
+    if (!ok)
+        FModel->revertAll();
+    GoTo(row, -1);
+    FBusy = false;
+    UpdateActions();
+    if (!ok)
+        ShowError(error);
+}
+
+void TfrmAutoSetting::DataSetRefresh1Execute()
+{
+    if (!FOpen || !CommitEditor() || (Editing() && !Post()))
+        return;
+    const QModelIndex current = dbgrd->currentIndex();
+    const QVariant id = IdOfRow(current.row());
+    FBusy = true;
+    FModel->select();
+    GoTo(qMax(RowOfId(id), 0), current.column());
+    FBusy = false;
+    UpdateActions();
+}

@@ -1,0 +1,521 @@
+// The batch data window driven offscreen over a temporary copy of the shipped SQLite database and,
+// when NETSET_TEST_PG names a throwaway PostgreSQL database, over that one too.
+
+#include "database/DbSchema.h"
+#include "database/untAutoSetting.h"
+#include "database/untDM.h"
+#include "workflow/Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+class FakePrompts : public IPrompts
+{
+public:
+    QStringList Messages;
+    void ShowMessage(const QString &text, const QString &) override { Messages << text; }
+    bool AskTcpTarget(QString *, int *) override { return false; }
+};
+
+struct Row
+{
+    QString IPAddr;
+    bool IsSet = false;
+    QString DevNo = QString();
+};
+
+// "host=127.0.0.1 port=5432 dbname=x user=y"
+DatabaseSettings PostgresSettings(const QString &conninfo)
+{
+    DatabaseSettings s;
+    s.Driver = QStringLiteral("QPSQL");
+    for (const QString &pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = pair.section(u'=', 0, 0);
+        const QString value = pair.section(u'=', 1);
+        if (key == u"host")
+            s.Host = value;
+        else if (key == u"port")
+            s.Port = value.toInt();
+        else if (key == u"dbname")
+            s.Name = value;
+        else if (key == u"user")
+            s.User = value;
+    }
+    return s;
+}
+
+// Which of the six actions are enabled, in table order.
+QString EnabledActions(const TfrmAutoSetting &w)
+{
+    QStringList names;
+    for (QAction *a : {w.DataSetInsert1, w.DataSetEdit1, w.DataSetPost1, w.DataSetDelete1,
+                       w.DataSetCancel1, w.DataSetRefresh1}) {
+        if (a->isEnabled())
+            names << a->objectName().mid(7).chopped(1); // "DataSetInsert1" -> "Insert"
+    }
+    return names.join(u' ');
+}
+
+} // namespace
+
+class TestAutoSetting : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    DatabaseSettings FSettings;
+    std::unique_ptr<TDM> FDM;
+    FakePrompts FPrompts;
+    bool FPostgres = false;
+
+    void Exec(const QString &statement)
+    {
+        QSqlQuery q(FDM->Database());
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    }
+
+    void Insert(const QList<Row> &rows)
+    {
+        for (const Row &r : rows) {
+            QSqlQuery q(FDM->Database());
+            q.prepare(QStringLiteral(
+                "insert into AutoSetNet(IsSet,DevName,DevID,MacAddr,IPAddr,Port,DevNo)"
+                "Values(:IsSet,'NS-100','7','00-11-22-33-44-55',:IPAddr,502,:DevNo)"));
+            q.bindValue(QStringLiteral(":IsSet"), r.IsSet);
+            q.bindValue(QStringLiteral(":IPAddr"), r.IPAddr);
+            q.bindValue(QStringLiteral(":DevNo"), r.DevNo);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+
+    // The database refuses to update a row whose DevNo becomes "locked".
+    void AddRefusingTrigger()
+    {
+        if (FPostgres) {
+            Exec(QStringLiteral(
+                "create function refuse_locked() returns trigger as $$ begin if NEW.DevNo = "
+                "'locked' then raise exception 'row is locked'; end if; return NEW; end $$ "
+                "language plpgsql"));
+            Exec(QStringLiteral("create trigger refuse before update on AutoSetNet for each row "
+                                "execute function refuse_locked()"));
+        } else {
+            Exec(QStringLiteral("create trigger refuse before update on AutoSetNet when "
+                                "NEW.DevNo = 'locked' begin select raise(abort, 'row is "
+                                "locked'); end"));
+        }
+    }
+
+    // Column values of the table, oldest row first.
+    QStringList Column(const QString &field)
+    {
+        QStringList values;
+        QSqlQuery q(FDM->Database());
+        if (!q.exec(QStringLiteral("select * from AutoSetNet order by ID")))
+            return {q.lastError().text()};
+        while (q.next()) {
+            const QVariant v = q.value(field);
+            values << (v.isNull() ? QStringLiteral("null")
+                       : field.compare(u"IsSet", Qt::CaseInsensitive) == 0
+                           ? QString::number(v.toBool())
+                           : v.toString());
+        }
+        return values;
+    }
+
+    std::unique_ptr<TfrmAutoSetting> Open()
+    {
+        auto w = std::make_unique<TfrmAutoSetting>(*FDM, FPrompts);
+        w->show();
+        return w;
+    }
+
+    static QModelIndex Cell(const TfrmAutoSetting &w, int row, const char *field)
+    {
+        return w.Model()->index(row, w.FieldColumn(QString::fromLatin1(field)));
+    }
+
+    // Types text into a cell through its editor and leaves it with Return.
+    static void Type(TfrmAutoSetting &w, const QModelIndex &cell, const QString &text)
+    {
+        w.dbgrd->setCurrentIndex(cell);
+        w.dbgrd->edit(cell);
+        auto *edit = qobject_cast<QLineEdit *>(w.dbgrd->indexWidget(cell));
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY(!w.dbgrd->indexWidget(cell));
+    }
+
+    static void Click(TfrmAutoSetting &w, const QModelIndex &cell)
+    {
+        const QRect rect = w.dbgrd->visualRect(cell);
+        QVERIFY(rect.isValid());
+        QTest::mouseClick(w.dbgrd->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // The IP addresses as the grid shows them, top to bottom.
+    static QStringList ShownIPs(const TfrmAutoSetting &w)
+    {
+        QStringList ips;
+        for (int row = 0; row < w.Model()->rowCount(); ++row)
+            ips << Cell(w, row, "IPAddr").data().toString();
+        return ips;
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(bool, postgres);
+        FPostgres = postgres;
+        FPrompts.Messages.clear();
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        qputenv("NETSET_HOME", FDir->path().toUtf8());
+        if (!postgres) {
+            FSettings = DatabaseSettings();
+            FSettings.Path = FDir->filePath(QStringLiteral("data_NetSet.db"));
+            QVERIFY(QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
+                                FSettings.Path));
+            QFile::setPermissions(FSettings.Path, QFile::ReadOwner | QFile::WriteOwner);
+            FDM = std::make_unique<TDM>(FSettings);
+            return;
+        }
+        const QString conninfo = qEnvironmentVariable("NETSET_TEST_PG");
+        if (conninfo.isEmpty())
+            QSKIP("NETSET_TEST_PG is not set: no PostgreSQL test server (scripts/pg-test-server)");
+        FSettings = PostgresSettings(conninfo);
+        FDM = std::make_unique<TDM>(FSettings);
+        QString message;
+        QVERIFY2(FDM->CheckDatabase(&message), qPrintable(message));
+        Exec(QStringLiteral("set client_min_messages = warning"));
+        // A schema of its own: the data module's tests share the database and may run meanwhile.
+        Exec(QStringLiteral("create schema if not exists tst_autosetting"));
+        Exec(QStringLiteral("set search_path to tst_autosetting"));
+        Exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport"));
+        Exec(QStringLiteral("drop function if exists refuse_locked"));
+        QSqlDatabase db = FDM->Database();
+        QString error;
+        QVERIFY2(CreateSchema(db, &error), qPrintable(error));
+    }
+
+    void cleanup() { FDM.reset(); }
+
+    void layoutAndRowOrder()
+    {
+        Insert({{"192.168.0.10"}, {"10.0.0.1"}, {"192.168.0.9"}});
+        auto w = Open();
+        // Compared as text, not as addresses.
+        QCOMPARE(ShownIPs(*w), (QStringList{"192.168.0.9", "192.168.0.10", "10.0.0.1"}));
+
+        QStringList columns;
+        const QHeaderView *header = w->dbgrd->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!header->isSectionHidden(logical))
+                columns << QStringLiteral("%1|%2|%3")
+                               .arg(w->Model()->record().fieldName(logical).toLower(),
+                                    w->Model()->headerData(logical, Qt::Horizontal).toString())
+                               .arg(header->sectionSize(logical));
+        }
+        QCOMPARE(columns, (QStringList{"isset|启用|25", "devname|设备名称|65", "devid|设备ID|65",
+                                       "devno|设备标记|65", "macaddr|Mac 地址|100",
+                                       "ipaddr|IP 地址|90", "port|设备端口号|62",
+                                       "subnetmask|子网掩码|90", "gateway|默认网关 |90",
+                                       "serverip|服务器IP|90", "serverport|服务器端口号|75"}));
+        QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 0, "DevName"));
+
+        QStringList buttons;
+        for (auto *b : w->tlb1->findChildren<QToolButton *>()) {
+            if (b->isVisibleTo(w.get()) && b->defaultAction()) {
+                buttons << b->text();
+                QCOMPARE(b->size(), QSize(45, 44));
+            }
+        }
+        QCOMPARE(buttons, (QStringList{"新增", "修改", "删除", "保存", "取消"}));
+        QCOMPARE(w->cbbBindType->count(), 2);
+        QCOMPARE(w->cbbBindType->itemText(1), QStringLiteral("Mac 地址"));
+        QCOMPARE(w->size(), QSize(800, 600));
+    }
+
+    void clickTogglesIsSetAndWritesAtOnce()
+    {
+        Insert({{"10.0.0.2", false}, {"10.0.0.1", true}});
+        auto w = Open();
+        // Row 0 shows 10.0.0.2, the first row in the table.
+        Click(*w, Cell(*w, 0, "IsSet"));
+        QCOMPARE(Column("IsSet"), (QStringList{"1", "1"}));
+        QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 0, "DevName"));
+        QVERIFY(!w->Editing());
+        Click(*w, Cell(*w, 0, "IsSet"));
+        QCOMPARE(Column("IsSet"), (QStringList{"0", "1"}));
+        Click(*w, Cell(*w, 1, "IsSet"));
+        QCOMPARE(Column("IsSet"), (QStringList{"0", "0"}));
+        QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 1, "DevName"));
+        QVERIFY(FPrompts.Messages.isEmpty());
+    }
+
+    void popupCommands_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QList<bool>>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("反选, no rows") << "mniReverse" << QList<bool>{} << QStringList{};
+        QTest::newRow("反选 inverts each row once")
+            << "mniReverse" << QList<bool>{true, false, true} << QStringList{"0", "1", "0"};
+        QTest::newRow("启用所有") << "mniEnA" << QList<bool>{false, true, false}
+                                  << QStringList{"1", "1", "1"};
+        QTest::newRow("禁用所有") << "mniDis" << QList<bool>{true, false, true}
+                                  << QStringList{"0", "0", "0"};
+    }
+
+    void popupCommands()
+    {
+        QFETCH(QString, item);
+        QFETCH(QList<bool>, before);
+        QFETCH(QStringList, after);
+        QList<Row> rows;
+        for (int i = 0; i < before.size(); ++i)
+            rows << Row{QStringLiteral("10.0.0.%1").arg(9 - i), before[i]};
+        Insert(rows);
+        auto w = Open();
+        auto *action = w->findChild<QAction *>(item);
+        QVERIFY(action);
+        QVERIFY(w->pm1->actions().contains(action));
+        action->trigger();
+        QCOMPARE(Column("IsSet"), after);
+        QVERIFY(!w->Editing());
+        QVERIFY(FPrompts.Messages.isEmpty());
+    }
+
+    void popupCommandPostsEachRowOnItsOwn()
+    {
+        // Shown top to bottom: .9, .8 (its update refused), .7.
+        Insert({{"10.0.0.9", false}, {"10.0.0.8", false, "locked"}, {"10.0.0.7", false}});
+        AddRefusingTrigger();
+        auto w = Open();
+        w->mniReverse->trigger();
+        // The row before the refused one stays written; the run stops at the refusal.
+        QCOMPARE(Column("IsSet"), (QStringList{"1", "0", "0"}));
+        QCOMPARE(FPrompts.Messages.size(), 1);
+        QVERIFY2(FPrompts.Messages.first().contains(u"row is locked"),
+                 qPrintable(FPrompts.Messages.first()));
+        QVERIFY(w->Editing());
+    }
+
+    void insertedRowTakesAddressesButNoIdentity()
+    {
+        Insert({{"10.0.0.1", true}});
+        auto w = Open();
+        QCOMPARE(EnabledActions(*w), QStringLiteral("Insert Edit Delete Refresh"));
+        w->DataSetInsert1->trigger();
+        QVERIFY(w->Editing());
+        QCOMPARE(EnabledActions(*w), QStringLiteral("Insert Post Delete Cancel Refresh"));
+        const int row = w->dbgrd->currentIndex().row();
+        for (const char *field : {"DevName", "DevID", "MacAddr"}) {
+            QVERIFY2(!(Cell(*w, row, field).flags() & Qt::ItemIsEditable), field);
+            QVERIFY(!w->Model()->setData(Cell(*w, row, field), QStringLiteral("x")));
+        }
+        Type(*w, Cell(*w, row, "IPAddr"), QStringLiteral("10.0.0.5"));
+        Type(*w, Cell(*w, row, "Port"), QStringLiteral("503"));
+        Type(*w, Cell(*w, row, "ServerPort"), QStringLiteral("65535"));
+        w->DataSetPost1->trigger();
+        QVERIFY2(FPrompts.Messages.isEmpty(), qPrintable(FPrompts.Messages.join(u'\n')));
+        QVERIFY(!w->Editing());
+        QCOMPARE(Column("IPAddr"), (QStringList{"10.0.0.1", "10.0.0.5"}));
+        QCOMPARE(Column("Port"), (QStringList{"502", "503"}));
+        QCOMPARE(Column("ServerPort"), (QStringList{"null", "65535"}));
+        QCOMPARE(Column("DevName"), (QStringList{"NS-100", "null"}));
+        // The posted row stays current although the re-read moved it to the top.
+        QCOMPARE(Cell(*w, w->dbgrd->currentIndex().row(), "IPAddr").data().toString(),
+                 QStringLiteral("10.0.0.5"));
+    }
+
+    void refusedChangeKeepsTheEditOpen_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text in Port") << "Port"
+                                      << "abc"
+                                      << "'abc'";
+        QTest::newRow("Port out of range") << "Port"
+                                           << "65536"
+                                           << "'65536'";
+        QTest::newRow("negative ServerPort") << "ServerPort"
+                                             << "-1"
+                                             << "'-1'";
+        QTest::newRow("refused by the database") << "DevNo"
+                                                 << "locked"
+                                                 << "row is locked";
+    }
+
+    void refusedChangeKeepsTheEditOpen()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Insert({{"10.0.0.1", true, "mark"}});
+        AddRefusingTrigger();
+        auto w = Open();
+        const QStringList before = Column(field);
+        Type(*w, Cell(*w, 0, qPrintable(field)), text);
+        w->DataSetPost1->trigger();
+        QTRY_VERIFY(!FPrompts.Messages.isEmpty());
+        QVERIFY2(FPrompts.Messages.first().contains(message),
+                 qPrintable(FPrompts.Messages.first()));
+        QVERIFY(w->Editing());
+        QCOMPARE(EnabledActions(*w), QStringLiteral("Insert Post Delete Cancel Refresh"));
+        QCOMPARE(Column(field), before);
+
+        w->DataSetCancel1->trigger();
+        QVERIFY(!w->Editing());
+        QCOMPARE(Column(field), before);
+        const QVariant shown = Cell(*w, 0, qPrintable(field)).data(Qt::EditRole);
+        QCOMPARE(shown.isNull() ? QStringLiteral("null") : shown.toString(), before.first());
+    }
+
+    void leavingAnEditedRowPostsIt()
+    {
+        Insert({{"10.0.0.2"}, {"10.0.0.1"}});
+        auto w = Open();
+        Type(*w, Cell(*w, 0, "SubnetMask"), QStringLiteral("255.255.0.0"));
+        QVERIFY(w->Editing());
+        QCOMPARE(Column("SubnetMask"), (QStringList{"null", "null"}));
+        w->dbgrd->setCurrentIndex(Cell(*w, 1, "Gateway"));
+        QVERIFY(!w->Editing());
+        QCOMPARE(Column("SubnetMask"), (QStringList{"255.255.0.0", "null"}));
+        QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 1, "Gateway"));
+    }
+
+    void deleteRemovesTheCurrentRowAtOnce()
+    {
+        Insert({{"10.0.0.2"}, {"10.0.0.1"}});
+        auto w = Open();
+        w->dbgrd->setCurrentIndex(Cell(*w, 1, "DevNo"));
+        w->DataSetDelete1->trigger();
+        QCOMPARE(Column("IPAddr"), (QStringList{"10.0.0.2"}));
+        QCOMPARE(ShownIPs(*w), (QStringList{"10.0.0.2"}));
+        QVERIFY(FPrompts.Messages.isEmpty());
+    }
+
+    void actionStates_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("no database") << "no database"
+                                     << "";
+        QTest::newRow("no rows") << "no rows"
+                                 << "Insert Edit Refresh";
+        QTest::newRow("rows") << "rows"
+                              << "Insert Edit Delete Refresh";
+        QTest::newRow("editing") << "editing"
+                                 << "Insert Post Delete Cancel Refresh";
+    }
+
+    void actionStates()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, enabled);
+        if (situation == u"no database") {
+            if (FPostgres)
+                QSKIP("the missing file case is SQLite's");
+            FSettings.Path = FDir->filePath(QStringLiteral("missing.db"));
+            FDM = std::make_unique<TDM>(FSettings);
+        }
+        if (situation == u"rows" || situation == u"editing")
+            Insert({{"10.0.0.1"}});
+        auto w = Open();
+        if (situation == u"editing")
+            w->DataSetEdit1->trigger();
+        QCOMPARE(EnabledActions(*w), enabled);
+        if (situation == u"no database") {
+            QCOMPARE(w->Model()->rowCount(), 0);
+            QVERIFY(FPrompts.Messages.isEmpty());
+        }
+    }
+
+    void closingTakesBothSettingsOver_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("autoBefore");
+        QTest::addColumn<int>("bindBefore");
+        for (const char *how : {"关闭", "close box", "Escape"}) {
+            QTest::addRow("%s, on and by MAC", how) << how << false << 0;
+            QTest::addRow("%s, off and by ID", how) << how << true << 1;
+        }
+    }
+
+    void closingTakesBothSettingsOver()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, autoBefore);
+        QFETCH(int, bindBefore);
+        bool autoEnrol = autoBefore;
+        quint8 bindType = quint8(bindBefore);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            TfrmAutoSetting *w = nullptr;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && qobject_cast<TfrmAutoSetting *>(top))
+                    w = static_cast<TfrmAutoSetting *>(top);
+            }
+            QVERIFY(w);
+            seen = w->chkAutoSet->isChecked() == autoBefore &&
+                   w->cbbBindType->currentIndex() == bindBefore;
+            w->chkAutoSet->setChecked(!autoBefore);
+            w->cbbBindType->setCurrentIndex(1 - bindBefore);
+            if (how == u"关闭")
+                QTest::mouseClick(w->btnCancel, Qt::LeftButton);
+            else if (how == u"Escape")
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                w->close();
+        });
+        // Never hang the run on a window left open.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        guard.start(10000);
+        TfrmAutoSetting::ShowAutoSetting(autoEnrol, bindType, *FDM, FPrompts);
+        QVERIFY(guard.isActive());
+        QVERIFY(seen);
+        QCOMPARE(autoEnrol, !autoBefore);
+        QCOMPARE(int(bindType), 1 - bindBefore);
+    }
+};
+
+QTEST_MAIN(TestAutoSetting)
+#include "tst_autosetting.moc"
