@@ -8,23 +8,13 @@
 int RunBatch(QStringList args)
 {
     int wait = 2000;
-    QString tcp;
     if (!TakeWait(args, QStringLiteral("--wait"), &wait))
         return exitUsage;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     CliSession cli;
     ApplyStartupSettings(cli.Session);
-    if (TakeOption(args, QStringLiteral("--tcp"), &tcp)) {
-        if (!ParseHostPort(tcp, &cli.Prompts.TcpHost, &cli.Prompts.TcpPort)) {
-            std::fprintf(stderr, "--tcp: HOST[:PORT]\n");
-            return exitUsage;
-        }
-        cli.Session.FCommType = 1;
-    }
-    if (!args.isEmpty()) {
-        std::fprintf(stderr, "batch: unknown argument %s\n", qPrintable(args.first()));
+    if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;
-    }
     QString problem;
     if (!cli.DM.CheckDatabase(&problem)) {
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());

@@ -184,3 +184,24 @@ int SearchAndWait(CliSession &cli, int waitMs)
     cli.Wait(waitMs);
     return exitOk;
 }
+
+bool TakeTcpOption(QStringList &args, CliSession &cli)
+{
+    QString text;
+    if (!TakeOption(args, QStringLiteral("--tcp"), &text))
+        return true;
+    if (!ParseHostPort(text, &cli.Prompts.TcpHost, &cli.Prompts.TcpPort)) {
+        std::fprintf(stderr, "--tcp: HOST[:PORT]\n");
+        return false;
+    }
+    cli.Session.FCommType = 1;
+    return true;
+}
+
+bool NoArgumentsLeft(const QStringList &args, const char *verb)
+{
+    if (args.isEmpty())
+        return true;
+    std::fprintf(stderr, "%s: unknown argument %s\n", verb, qPrintable(args.first()));
+    return false;
+}

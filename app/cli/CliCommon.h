@@ -56,6 +56,11 @@ struct CliSession
 // Reads a value option "--name VALUE" or "--name=VALUE"; removes it from args.
 bool TakeOption(QStringList &args, const QString &name, QString *value);
 bool TakeFlag(QStringList &args, const QString &name);
+// "--tcp HOST[:PORT]": the session then works over TCP with that target; false (message
+// printed) when the value is malformed.
+bool TakeTcpOption(QStringList &args, CliSession &cli);
+// True when every argument was understood; else names the first one.
+bool NoArgumentsLeft(const QStringList &args, const char *verb);
 // HOST[:PORT], port 502 by default.
 bool ParseHostPort(const QString &text, QString *host, int *port);
 

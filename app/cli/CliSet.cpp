@@ -8,7 +8,7 @@
 //                [--server-port N] [--tcp HOST[:PORT]] [--search-wait MS] [--wait MS]
 int RunSet(QStringList args)
 {
-    QString mac, tcp;
+    QString mac;
     if (!TakeOption(args, QStringLiteral("--mac"), &mac)) {
         std::fprintf(stderr, "set: --mac MAC is required\n");
         return exitUsage;
@@ -37,17 +37,8 @@ int RunSet(QStringList args)
     CliSession cli;
     ApplyStartupSettings(cli.Session);
     cli.Session.FSetOption = 0;
-    if (TakeOption(args, QStringLiteral("--tcp"), &tcp)) {
-        if (!ParseHostPort(tcp, &cli.Prompts.TcpHost, &cli.Prompts.TcpPort)) {
-            std::fprintf(stderr, "--tcp: HOST[:PORT]\n");
-            return exitUsage;
-        }
-        cli.Session.FCommType = 1;
-    }
-    if (!args.isEmpty()) {
-        std::fprintf(stderr, "set: unknown argument %s\n", qPrintable(args.first()));
+    if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "set"))
         return exitUsage;
-    }
     if (!cli.OpenListener())
         return exitListenerBusy;
 
