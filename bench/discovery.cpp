@@ -1,0 +1,602 @@
+// Discovery benchmark: simulated devices answer one broadcast search inside a private pair of
+// network namespaces; the tool's real receive path (UdpReceiver, NetsetSession, DeviceListModel
+// under a shown QTreeView) lists them. Each figure is printed beside its goal, and the listing
+// rate beside a plain socket drain of the same burst measured in the same run.
+
+#include "DevsimProcess.h"
+#include "NetSafety.h"
+#include "NetnsFixture.h"
+#include "link/TcpLink.h"
+#include "link/Unt_NetType.h"
+#include "workflow/DeviceListModel.h"
+#include "workflow/NetsetSession.h"
+#include "workflow/Prompts.h"
+#include "workflow/UdpTransport.h"
+#include "workflow/Unt_Netset.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr quint16 kListenPort = 65534;
+// The blocked-window scenario uses a second simulator on its own port, so both stay ready.
+constexpr quint16 kBlockedSimPort = 65533;
+constexpr int kReceiveBufferBytes = 8 * 1024 * 1024; // as the tool's listener asks for
+
+std::atomic<bool> gStop{false};
+
+void OnSignal(int)
+{
+    gStop = true;
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+qint64 RssBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Udp RcvbufErrors of the namespace this thread is in.
+qint64 RcvbufErrorsHere()
+{
+    QFile f(QStringLiteral("/proc/thread-self/net/snmp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
+            continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        const qsizetype at = names.indexOf("RcvbufErrors");
+        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
+    }
+    return -1;
+}
+
+bool SameNamespace(const char *a, const QString &b)
+{
+    struct stat x
+    {
+    }, y{};
+    return stat(a, &x) == 0 && stat(QFile::encodeName(b).constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Moves the calling (main) thread into the tool's namespace, so every socket and the reader
+// thread the tool creates live there; returns home before the namespaces are deleted.
+class ToolNamespace
+{
+public:
+    ~ToolNamespace()
+    {
+        if (FHome < 0)
+            return;
+        if (setns(FHome, CLONE_NEWNET) != 0)
+            qFatal("cannot return to the machine's own network namespace");
+        close(FHome);
+    }
+
+    bool Enter(const QString &ns, QString *error)
+    {
+        FPath = QStringLiteral("/run/netns/") + ns;
+        const int target = open(QFile::encodeName(FPath).constData(), O_RDONLY | O_CLOEXEC);
+        FHome = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const bool ok = target >= 0 && FHome >= 0 && setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            close(target);
+        if (!ok) {
+            *error = QStringLiteral("cannot enter %1: %2")
+                         .arg(ns, QString::fromLocal8Bit(strerror(errno)));
+            if (FHome >= 0)
+                close(FHome);
+            FHome = -1;
+        }
+        return ok;
+    }
+
+    // Checked before every send: a broadcast must never leave from the machine's own namespace.
+    bool Safe(QString *why) const
+    {
+        if (!SameNamespace("/proc/thread-self/ns/net", FPath)) {
+            *why = QStringLiteral("this thread is not in the tool namespace");
+            return false;
+        }
+        return NetSafety::InTestNamespace(why);
+    }
+
+private:
+    int FHome = -1;
+    QString FPath;
+};
+
+class QuietPrompts : public IPrompts
+{
+public:
+    void ShowMessage(const QString &text, const QString &) override
+    {
+        std::fprintf(stderr, "discovery: message: %s\n", text.toUtf8().constData());
+    }
+    bool AskTcpTarget(QString *, int *) override { return false; }
+};
+
+quint32 DeviceAddress(int i)
+{
+    return (quint32(10) << 24 | quint32(77) << 16 | quint32(64) << 8 | 1) + quint32(i);
+}
+
+struct ToolRun
+{
+    bool Ok = false;
+    int Rows = 0;
+    qint64 Lost = -1;
+    double ArrivalToListedMs = -1; // last datagram taken off the socket -> last row listed
+    double TotalMs = -1;           // search sent -> last row listed
+    double AfterUnblockMs = -1;    // end of the blocked stretch -> last row listed
+    double MaxStallMs = -1;        // largest gap between ticks of a 5 ms timer
+    qint64 RssGrowth = 0;
+    qint64 RssRetained = 0; // after freed buffers went back to the system
+    int QueuedAtUnblock = 0;
+    bool InOrder = false;
+};
+
+struct DrainRun
+{
+    bool Ok = false;
+    int Received = 0;
+    qint64 Lost = -1;
+    double TotalMs = -1; // search sent -> last datagram read
+};
+
+// The tool's side as the window runs it, with the same view settings as RzListView1.
+ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int blockMs, int timeoutMs)
+{
+    ToolRun result;
+    QString why;
+    if (!ns.Safe(&why)) {
+        std::fprintf(stderr, "discovery: refusing to send: %s\n", qPrintable(why));
+        return result;
+    }
+    malloc_trim(0); // so growth is measured from the same start in every repeat
+    TransportSettings transport;
+    transport.BroadcastAddress = QStringLiteral("255.255.255.255");
+    transport.DevicePort = simPort;
+    transport.ListenPort = kListenPort;
+    QuietPrompts prompts;
+    UdpSender sender(transport);
+    QtTcpClient tcp;
+    NetsetSession session(prompts, sender, tcp);
+    DeviceListModel &model = session.Devices();
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QTreeView(&window);
+    view->setModel(&model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new TFailedRowDelegate(view));
+    view->header()->setSectionsClickable(true);
+    view->header()->setStretchLastSection(false);
+    for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
+        view->header()->resizeSection(c, DeviceListModel::ColumnWidth(c));
+    auto *status = new QLabel(NetsetSession::CountText(0), &window);
+    layout->addWidget(view, 1);
+    layout->addWidget(status);
+    QObject::connect(&session, &NetsetSession::CountChanged, status,
+                     [status](int count) { status->setText(NetsetSession::CountText(count)); });
+    window.resize(1024, 760);
+    window.show();
+
+    UdpReceiver receiver;
+    std::atomic<int> handled{0};
+    std::vector<quint32> order;
+    order.reserve(size_t(expected) + 16);
+    const QString self = QString::fromLatin1(NetnsFixture::kToolAddress);
+    receiver.SetHandler(
+        [&](const QByteArray &datagram, const QString &from) {
+            handled.fetch_add(1, std::memory_order_relaxed);
+            if (from != self)
+                order.push_back(QHostAddress(from).toIPv4Address());
+            session.ProcessReply(datagram, from);
+        },
+        [&] { model.BeginBulk(); }, [&] { model.EndBulk(); });
+    QString error;
+    if (!receiver.Open(transport.ListenPort, &error)) {
+        std::fprintf(stderr, "discovery: listener: %s\n", qPrintable(error));
+        return result;
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+
+    QEventLoop loop;
+    Clock::time_point lastRow{};
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &loop, [&] {
+        if (model.rowCount() >= expected && lastRow == Clock::time_point{}) {
+            lastRow = Clock::now();
+            loop.quit();
+        }
+    });
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(5);
+    Clock::time_point lastTick{};
+    Clock::duration maxGap{};
+    bool probeDone = false;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        // The tick that ends the gap spanning the last slice still counts.
+        if (lastTick != Clock::time_point{} && !probeDone)
+            maxGap = std::max(maxGap, now - lastTick);
+        lastTick = now;
+        probeDone = lastRow != Clock::time_point{};
+    });
+    QTimer guard; // the deadline and the interrupt check
+    guard.setInterval(50);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
+        if (gStop || Clock::now() >= deadline)
+            loop.quit();
+    });
+
+    // Arrival as the reader sees it: the moment the count taken off the socket last grew.
+    std::atomic<bool> sampling{true};
+    std::atomic<Clock::rep> lastArrival{0};
+    std::thread sampler([&] {
+        int seen = 0;
+        while (sampling) {
+            const int arrived = handled.load(std::memory_order_relaxed) + int(receiver.Queued());
+            if (arrived > seen) {
+                seen = arrived;
+                lastArrival = Clock::now().time_since_epoch().count();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    const qint64 lostBefore = RcvbufErrorsHere();
+    const qint64 rssBefore = RssBytes();
+    probe.start();
+    guard.start();
+    const auto sent = Clock::now();
+    session.SendSearch();
+    auto unblocked = sent;
+    if (blockMs > 0) {
+        // As during a TCP wait or a print job: the window's thread does nothing else.
+        std::this_thread::sleep_for(std::chrono::milliseconds(blockMs));
+        unblocked = Clock::now();
+        result.QueuedAtUnblock = int(receiver.Queued());
+    }
+    if (lastRow == Clock::time_point{})
+        loop.exec();
+    // Lets the probe tick once more after the last row, and late or duplicate replies arrive.
+    QEventLoop settle;
+    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    settle.exec();
+    probe.stop();
+    sampling = false;
+    sampler.join();
+    while (receiver.DeliverPending(50) > 0) {
+    }
+    result.Rows = model.rowCount();
+    result.Lost = lostBefore < 0 ? -1 : RcvbufErrorsHere() - lostBefore;
+    result.RssGrowth = RssBytes() - rssBefore;
+    malloc_trim(0);
+    result.RssRetained = RssBytes() - rssBefore;
+    receiver.Close();
+
+    if (lastRow != Clock::time_point{}) {
+        const Clock::time_point arrival{Clock::duration(lastArrival.load())};
+        result.ArrivalToListedMs = Ms(lastRow - arrival);
+        result.TotalMs = Ms(lastRow - sent);
+        result.AfterUnblockMs = Ms(lastRow - unblocked);
+    }
+    result.MaxStallMs = Ms(maxGap);
+    bool inOrder = int(order.size()) == expected && model.Count() == expected;
+    for (int i = 0; inOrder && i < expected; ++i)
+        inOrder = order[size_t(i)] == DeviceAddress(i) &&
+                  QHostAddress(model.Row(i).Record.IPAddr).toIPv4Address() == DeviceAddress(i);
+    result.InOrder = inOrder;
+    result.Ok = true;
+    return result;
+}
+
+// The reference: the same burst read by a bare recvfrom loop on the same port and buffer size.
+DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int timeoutMs)
+{
+    DrainRun result;
+    QString why;
+    if (!ns.Safe(&why)) {
+        std::fprintf(stderr, "discovery: refusing to send: %s\n", qPrintable(why));
+        return result;
+    }
+    const int rx = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int tx = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    auto closeBoth = [&] {
+        for (int fd : {rx, tx})
+            if (fd >= 0)
+                close(fd);
+    };
+    int size = kReceiveBufferBytes, on = 1;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(kListenPort);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (rx < 0 || tx < 0 || setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0 ||
+        bind(rx, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0 ||
+        setsockopt(tx, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        std::fprintf(stderr, "discovery: drain socket: %s\n", strerror(errno));
+        closeBoth();
+        return result;
+    }
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(simPort);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const QByteArray request = SearchRequest();
+    const in_addr_t self = inet_addr(NetnsFixture::kToolAddress);
+
+    const qint64 lostBefore = RcvbufErrorsHere();
+    const auto sent = Clock::now();
+    if (sendto(tx, request.constData(), size_t(request.size()), 0,
+               reinterpret_cast<sockaddr *>(&to), sizeof to) != request.size()) {
+        std::fprintf(stderr, "discovery: drain send: %s\n", strerror(errno));
+        closeBoth();
+        return result;
+    }
+    const auto deadline = sent + std::chrono::milliseconds(timeoutMs);
+    auto last = sent;
+    char buffer[kUdpReceiveBufferSize];
+    while (result.Received < expected && !gStop && Clock::now() < deadline) {
+        pollfd p{rx, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = recvfrom(rx, buffer, sizeof buffer, MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr *>(&from), &len);
+            if (n < 0)
+                break;
+            if (from.sin_addr.s_addr == self)
+                continue; // our own broadcast
+            ++result.Received;
+            last = Clock::now();
+        }
+    }
+    result.Lost = lostBefore < 0 ? -1 : RcvbufErrorsHere() - lostBefore;
+    result.TotalMs = Ms(last - sent);
+    result.Ok = true;
+    closeBoth();
+    return result;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <class T, class F> std::vector<double> Pick(const std::vector<T> &runs, F f)
+{
+    std::vector<double> out;
+    for (const T &r : runs)
+        out.push_back(double(f(r)));
+    return out;
+}
+
+void Row(const char *figure, const QString &measured, const QString &goal, const QString &ratio)
+{
+    std::printf("%-44s %14s %10s %8s\n", figure, qPrintable(measured), qPrintable(goal),
+                qPrintable(ratio));
+}
+
+QString Num(double v, int decimals = 1)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+QString ReadSysctl(const char *path)
+{
+    QFile f(QString::fromLatin1(path));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().trimmed())
+                                       : QStringLiteral("?");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The offscreen platform's notice about size hints would break up the table.
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.contains(QLatin1String("propagateSizeHints")))
+                previous(type, context, text);
+        });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Discovery benchmark: simulated devices answer one search inside a private pair of "
+        "network namespaces (needs root).");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"devices", "Devices answering the search (10000); half as many while blocked.", "N"},
+        {"repeat", "Runs; times are the median, counts the worst (1).", "K"},
+        {"block-ms", "How long the window's thread is blocked in the second scenario (2000).",
+         "MS"},
+        {"quick", "Small counts that finish in a few seconds."},
+    });
+    parser.process(app);
+    const bool quick = parser.isSet("quick");
+    const int devices = std::clamp(parser.isSet("devices") ? parser.value("devices").toInt()
+                                                           : (quick ? 500 : 10000),
+                                   2, 16000);
+    const int repeat =
+        std::clamp(parser.isSet("repeat") ? parser.value("repeat").toInt() : 1, 1, 15);
+    const int blockMs = std::clamp(parser.isSet("block-ms") ? parser.value("block-ms").toInt()
+                                                            : (quick ? 300 : 2000),
+                                   0, 10000);
+    const int blockedDevices = devices / 2;
+    // Every wait is bounded: generous for the slowest machine, far below the simulators' limit.
+    const int timeoutMs = 5000 + devices;
+    const int simLimitSec = 30 + repeat * (3 * timeoutMs + blockMs + 2000) / 1000;
+
+    struct sigaction sa
+    {
+    };
+    sa.sa_handler = OnSignal;
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(s, &sa, nullptr);
+
+    if (geteuid() != 0) {
+        std::printf("skipped: the benchmark needs root for its network namespaces\n");
+        return 0;
+    }
+    NetnsFixture net;
+    if (!net.Up()) {
+        if (net.Unavailable()) {
+            std::printf("skipped: %s\n", qPrintable(net.Error()));
+            return 0;
+        }
+        std::fprintf(stderr, "discovery: %s\n", qPrintable(net.Error()));
+        return 1;
+    }
+    const QString simTime = QString::number(simLimitSec);
+    DevsimProcess burst(net.InDev()), blocked(net.InDev());
+    if (!burst.Start({"--netns-mode", "--count", QString::number(devices), "--ip-base",
+                      NetnsFixture::kLargeRange, "--time-limit", simTime}) ||
+        !blocked.Start({"--netns-mode", "--count", QString::number(blockedDevices), "--ip-base",
+                        NetnsFixture::kLargeRange, "--listen",
+                        QStringLiteral("0.0.0.0:%1").arg(kBlockedSimPort), "--time-limit",
+                        simTime})) {
+        std::fprintf(stderr, "discovery: the simulator did not start: %s%s\n",
+                     qPrintable(burst.ErrorText()), qPrintable(blocked.ErrorText()));
+        return 1;
+    }
+
+    std::vector<ToolRun> listed, held;
+    std::vector<DrainRun> drained;
+    {
+        ToolNamespace ns;
+        QString error;
+        if (!ns.Enter(net.ToolNs(), &error)) {
+            std::fprintf(stderr, "discovery: %s\n", qPrintable(error));
+            return 1;
+        }
+        for (int k = 0; k < repeat && !gStop; ++k) {
+            drained.push_back(RunDrain(ns, devices, kListenPort, timeoutMs));
+            listed.push_back(RunTool(ns, devices, kListenPort, 0, timeoutMs));
+            held.push_back(RunTool(ns, blockedDevices, kBlockedSimPort, blockMs, timeoutMs));
+            if (!drained.back().Ok || !listed.back().Ok || !held.back().Ok)
+                return 1;
+            std::fprintf(stderr,
+                         "run %d: drain %.1f ms, tool %.1f ms (%d rows, stall %.1f ms, last "
+                         "datagram->row %.1f ms), blocked: %d rows, %.1f ms after unblock\n",
+                         k + 1, drained.back().TotalMs, listed.back().TotalMs, listed.back().Rows,
+                         listed.back().MaxStallMs, listed.back().ArrivalToListedMs,
+                         held.back().Rows, held.back().AfterUnblockMs);
+        }
+    }
+    if (gStop) {
+        std::fprintf(stderr, "discovery: interrupted\n");
+        return 1;
+    }
+
+    const double toolMs = Median(Pick(listed, [](const ToolRun &r) { return r.TotalMs; }));
+    const double drainMs = Median(Pick(drained, [](const DrainRun &r) { return r.TotalMs; }));
+    const double toolRate = toolMs > 0 ? devices * 1000.0 / toolMs : 0;
+    const double drainRate = drainMs > 0 ? devices * 1000.0 / drainMs : 0;
+    const auto worstInt = [](auto v, bool least) {
+        return least ? *std::min_element(v.begin(), v.end())
+                     : *std::max_element(v.begin(), v.end());
+    };
+    const int rows = int(worstInt(Pick(listed, [](const ToolRun &r) { return r.Rows; }), true));
+    const qint64 lost =
+        qint64(worstInt(Pick(listed, [](const ToolRun &r) { return r.Lost; }), false));
+    const int heldRows = int(worstInt(Pick(held, [](const ToolRun &r) { return r.Rows; }), true));
+    const qint64 heldLost =
+        qint64(worstInt(Pick(held, [](const ToolRun &r) { return r.Lost; }), false));
+    const bool inOrder =
+        std::all_of(held.begin(), held.end(), [](const ToolRun &r) { return r.InOrder; });
+    const int drainRows =
+        int(worstInt(Pick(drained, [](const DrainRun &r) { return r.Received; }), true));
+    const double arrival =
+        Median(Pick(listed, [](const ToolRun &r) { return r.ArrivalToListedMs; }));
+    const double stall = Median(Pick(listed, [](const ToolRun &r) { return r.MaxStallMs; }));
+    const double unblock = Median(Pick(held, [](const ToolRun &r) { return r.AfterUnblockMs; }));
+    const double queued = Median(Pick(held, [](const ToolRun &r) { return r.QueuedAtUnblock; }));
+    const double rss = Median(Pick(listed, [](const ToolRun &r) { return r.RssGrowth; }));
+    const double retained = Median(Pick(listed, [](const ToolRun &r) { return r.RssRetained; }));
+
+    std::printf("discovery: %d devices (%d while blocked %d ms), %d run(s): times median, counts "
+                "worst; %d cores, net.core.rmem_max %s\n",
+                devices, blockedDevices, blockMs, repeat, int(std::thread::hardware_concurrency()),
+                qPrintable(ReadSysctl("/proc/sys/net/core/rmem_max")));
+    Row("figure", "measured", "goal", "ratio");
+    Row("1 rows listed", QString::number(rows), QString::number(devices),
+        Num(double(rows) / devices, 3));
+    Row("1 datagrams lost (Udp RcvbufErrors)", QString::number(lost), "0", "-");
+    Row("1 last datagram read -> last row listed, ms", Num(arrival), "< 1000",
+        Num(arrival / 1000, 3));
+    Row("1 search sent -> last row listed, ms", Num(toolMs), "-", "-");
+    Row("2 rows listed after the block", QString::number(heldRows), QString::number(blockedDevices),
+        Num(double(heldRows) / blockedDevices, 3));
+    Row("2 datagrams lost (Udp RcvbufErrors)", QString::number(heldLost), "0", "-");
+    Row("2 queued when the block ended", Num(queued, 0), "-", "-");
+    Row("2 listed in device order", inOrder ? "yes" : "no", "yes", "-");
+    Row("2 block ended -> last row listed, ms", Num(unblock), "-", "-");
+    Row("3 largest event-loop stall while listing, ms", Num(stall), "<= 50", Num(stall / 50, 3));
+    Row("4 tool: rows listed per second", Num(toolRate, 0), "-", "-");
+    Row("4 plain socket drain: datagrams per second", Num(drainRate, 0), "-", "-");
+    Row("4 tool / plain drain", Num(drainRate > 0 ? toolRate / drainRate : 0, 3), ">= 0.5",
+        Num(drainRate > 0 ? toolRate / drainRate / 0.5 : 0, 3));
+    Row("4 plain drain datagrams received", QString::number(drainRows), QString::number(devices),
+        Num(double(drainRows) / devices, 3));
+    Row(qPrintable(QStringLiteral("5 memory growth for %1 rows, KiB").arg(devices)),
+        Num(rss / 1024, 0), "-", "-");
+    Row("5 memory per row, bytes", Num(rss / devices, 0), "-", "-");
+    Row("5 retained once freed memory is returned, KiB", Num(retained / 1024, 0), "-", "-");
+    return 0;
+}
