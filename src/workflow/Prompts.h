@@ -26,4 +26,8 @@ public:
     // The communication type dialog, shown with *choice (0 UDP, 1 TCP/IP, else UDP) and *nextNo
     // pre-set; true when it ended with OK, with the technician's choice in both.
     virtual bool AskCommType(int * /*choice*/, bool * /*nextNo*/) { return false; }
+
+    // The save dialog with a Qt filter ("Excel文件(*.xls)"); the chosen file, or empty when it was
+    // cancelled.
+    virtual QString AskSaveFileName(const QString & /*filter*/) { return QString(); }
 };
