@@ -590,8 +590,13 @@ int main(int argc, char *argv[])
     Row("3 largest event-loop stall while listing, ms", Num(stall), "<= 50", Num(stall / 50, 3));
     Row("4 tool: rows listed per second", Num(toolRate, 0), "-", "-");
     Row("4 plain socket drain: datagrams per second", Num(drainRate, 0), "-", "-");
-    Row("4 tool / plain drain", Num(drainRate > 0 ? toolRate / drainRate : 0, 3), ">= 0.5",
-        Num(drainRate > 0 ? toolRate / drainRate / 0.5 : 0, 3));
+    // Run by run, so a machine whose speed drifts between runs still compares like with like.
+    std::vector<double> pairs;
+    for (size_t k = 0; k < listed.size(); ++k)
+        if (listed[k].TotalMs > 0 && drained[k].TotalMs > 0)
+            pairs.push_back(drained[k].TotalMs / listed[k].TotalMs);
+    const double ratio = pairs.empty() ? 0 : Median(pairs);
+    Row("4 tool / plain drain (run by run)", Num(ratio, 3), ">= 0.5", Num(ratio / 0.5, 3));
     Row("4 plain drain datagrams received", QString::number(drainRows), QString::number(devices),
         Num(double(drainRows) / devices, 3));
     Row(qPrintable(QStringLiteral("5 memory growth for %1 rows, KiB").arg(devices)),
