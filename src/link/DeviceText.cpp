@@ -4,11 +4,65 @@
 #include <QStringEncoder>
 
 namespace {
-QString &CurrentCodePage()
+
+struct CodePageState
 {
-    static QString name = QStringLiteral("GBK");
-    return name;
+    QString Name = QStringLiteral("GBK");
+    // Every byte below 0x80 stands for that ASCII character, so pure-ASCII text needs no
+    // converter (names in the field almost always are).
+    bool AsciiCompatible = true;
+    int Generation = 0;
+};
+
+CodePageState &State()
+{
+    static CodePageState state;
+    return state;
 }
+
+bool IsAsciiCompatible(const QString &name)
+{
+    QByteArray ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii.append(char(c));
+    QStringDecoder decoder(name.toLatin1().constData());
+    const QString text = decoder.decode(ascii);
+    return !decoder.hasError() && text == QString::fromLatin1(ascii);
+}
+
+// Creating an ICU converter costs more than decoding a name: keep one per thread.
+struct Converters
+{
+    int Generation = -1;
+    QStringDecoder Decoder;
+    QStringEncoder Encoder;
+
+    void Refresh()
+    {
+        if (Generation == State().Generation)
+            return;
+        const QByteArray name = State().Name.toLatin1();
+        Decoder = QStringDecoder(name.constData());
+        Encoder = QStringEncoder(name.constData());
+        Generation = State().Generation;
+    }
+};
+
+Converters &Current()
+{
+    thread_local Converters converters;
+    converters.Refresh();
+    return converters;
+}
+
+bool IsAscii(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 namespace DeviceText {
@@ -18,34 +72,41 @@ bool SetCodePage(const QString &name)
     QStringEncoder probe(name.toLatin1().constData());
     if (!probe.isValid())
         return false;
-    CurrentCodePage() = name;
+    State().Name = name;
+    State().AsciiCompatible = IsAsciiCompatible(name);
+    ++State().Generation;
     return true;
 }
 
 QString CodePage()
 {
-    return CurrentCodePage();
+    return State().Name;
 }
 
 QString Decode(const QByteArray &bytes)
 {
-    QStringDecoder decoder(CurrentCodePage().toLatin1().constData());
+    if (State().AsciiCompatible && IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder &decoder = Current().Decoder;
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
 QByteArray Encode(const QString &text)
 {
-    QStringEncoder encoder(CurrentCodePage().toLatin1().constData());
+    QStringEncoder &encoder = Current().Encoder;
+    encoder.resetState();
     return encoder.encode(text);
 }
 
 QByteArray EncodeFitting(const QString &text, int maxBytes)
 {
-    QStringEncoder encoder(CurrentCodePage().toLatin1().constData());
+    QStringEncoder &encoder = Current().Encoder;
     QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
         // One code point at a time, so a surrogate pair stays whole.
         qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        encoder.resetState();
         QByteArray piece = encoder.encode(QStringView(text).mid(i, n));
         if (out.size() + piece.size() > maxBytes)
             break;

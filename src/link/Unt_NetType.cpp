@@ -116,21 +116,34 @@ QString BytesToText(const char *bytes, int count)
     return DeviceText::Decode(QByteArray(bytes + begin, end - begin));
 }
 
+// Both run for every reply of a burst: built in place rather than through arg().
 QString BytesToMacText(const quint8 *bytes6)
 {
-    QStringList pieces;
-    for (int i = 0; i < 6; ++i)
-        pieces << QStringLiteral("%1").arg(bytes6[i], 2, 16, QLatin1Char('0')).toUpper();
-    return pieces.join(u'-');
+    static const char hex[] = "0123456789ABCDEF";
+    QString out(17, u'-');
+    QChar *c = out.data();
+    for (int i = 0; i < 6; ++i) {
+        c[i * 3] = QLatin1Char(hex[bytes6[i] >> 4]);
+        c[i * 3 + 1] = QLatin1Char(hex[bytes6[i] & 15]);
+    }
+    return out;
 }
 
 QString BytesToIPText(const quint8 *bytes4)
 {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(bytes4[0])
-        .arg(bytes4[1])
-        .arg(bytes4[2])
-        .arg(bytes4[3]);
+    char16_t out[15];
+    int n = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int v = bytes4[i];
+        if (v >= 100)
+            out[n++] = char16_t(u'0' + v / 100);
+        if (v >= 10)
+            out[n++] = char16_t(u'0' + v / 10 % 10);
+        out[n++] = char16_t(u'0' + v % 10);
+        if (i < 3)
+            out[n++] = u'.';
+    }
+    return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
 int TextToField(const QString &text, int width, quint8 *destination)

@@ -221,6 +221,30 @@ private slots:
         QCOMPARE(BytesToText(bytes.constData(), int(bytes.size())), text);
     }
 
+    // The code page is a setting; names follow it, ASCII or not.
+    void codePages_data()
+    {
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("gbk") << "GBK" << QByteArray("\xC9\xE8\xB1\xB8") << "设备";
+        QTest::newRow("big5") << "Big5" << QByteArray("\xB3\x5D\xB3\xC6") << "設備";
+        QTest::newRow("utf-16le, not ascii-compatible")
+            << "UTF-16LE" << QByteArray("A\0B\0", 4) << "AB";
+    }
+    void codePages()
+    {
+        QFETCH(QString, codePage);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QVERIFY(DeviceText::SetCodePage(codePage));
+        QCOMPARE(DeviceText::Decode(bytes), text);
+        QCOMPARE(DeviceText::Encode(text), bytes);
+        QVERIFY(DeviceText::SetCodePage("GBK"));
+        QVERIFY(!DeviceText::SetCodePage("no-such-code-page"));
+        QCOMPARE(DeviceText::CodePage(), QString("GBK"));
+    }
+
     void decodeReport()
     {
         const DeviceRecord r = DecodeReport(ReportBytes(), 0);
