@@ -1,8 +1,10 @@
 #include "workflow/Unt_Netset.h"
 
+#include "database/untAutoSetting.h"
 #include "database/untDM.h"
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
+#include "labels/untfrmPrintReport.h"
 #include "workflow/Prompts.h"
 #include "workflow/StartupSettings.h"
 #include "workflow/WriterMode.h"
@@ -498,7 +500,12 @@ void Tfrm_NetsetMain::btnDesignClick()
     btnDesign->setEnabled(true);
 }
 
-void Tfrm_NetsetMain::btnPrintQryClick() {}
+void Tfrm_NetsetMain::btnPrintQryClick()
+{
+    if (FServices.DM)
+        TfrmPrintReport::ShowPrintReport(frmPrintReport, *FServices.DM, FServices.Prompts,
+                                         FServices.Clock, this);
+}
 
 void Tfrm_NetsetMain::closeEvent(QCloseEvent *event)
 {
@@ -600,7 +607,12 @@ void Tfrm_NetsetMain::rgSetOptionsClick()
     btnBatch->setVisible(!single);
 }
 
-void Tfrm_NetsetMain::btnBatchClick() {}
+void Tfrm_NetsetMain::btnBatchClick()
+{
+    if (FServices.DM)
+        TfrmAutoSetting::ShowAutoSetting(FSession.FAutoEnrol, FSession.FBindType, *FServices.DM,
+                                         FServices.Prompts, this);
+}
 
 // ---- automatic search --------------------------------------------------------------------------
 

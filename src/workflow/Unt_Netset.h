@@ -4,6 +4,7 @@
 #include "workflow/UdpTransport.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -12,6 +13,7 @@
 class IClock;
 class LabelReport;
 class TDM;
+class TfrmPrintReport;
 class IDatagramSender;
 class IPrompts;
 class ITcpClient;
@@ -136,6 +138,8 @@ private:
     QString FAppDir;
     QString FReportPath;
     bool FReportLoaded = false;
+    // Created on first use and kept for the run, so it keeps the technician's range.
+    QPointer<TfrmPrintReport> frmPrintReport;
     bool FShown = false;
     int FAutoSearchMs = 2000;
 

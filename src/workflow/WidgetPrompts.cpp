@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QMessageBox>
 
 void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
@@ -66,4 +67,11 @@ bool WidgetPrompts::ShowProgress(int n, int m, const QString &text)
 void WidgetPrompts::EndProgress()
 {
     FProgress.reset();
+}
+
+QString WidgetPrompts::AskSaveFileName(const QString &filter)
+{
+    // No question before replacing a file: the export always writes the name it is given.
+    return QFileDialog::getSaveFileName(FWindow, QString(), QString(), filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }

@@ -21,6 +21,7 @@ public:
     bool AskCommType(int *choice, bool *nextNo) override;
     bool ShowProgress(int n, int m, const QString &text) override;
     void EndProgress() override;
+    QString AskSaveFileName(const QString &filter) override;
 
 private:
     QPointer<QWidget> FWindow;
