@@ -287,14 +287,37 @@ private slots:
         QVERIFY(!QFile::exists(home.Dir.filePath("log.XLS.xls")));
     }
 
+    // Over TCP the batch writes to the address and port the device reported; one it cannot reach
+    // there shows "通讯失败", with no message, within the connect time-out.
+    void tcpBatchUnreachable()
+    {
+        DevsimProcess sim;
+        QVERIFY(sim.Start(
+            {"--config", Fixture("loopback-tcp.json"), "--tcp", "--listen", "127.0.0.1:0"}));
+        ProgramFolder home("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=0\r\n");
+        const QStringList target = {"--tcp", "127.0.9.1:15101"};
+        QCOMPARE(RunCli(home, QStringList{"search"} + target).Code, 0); // enrols it
+        // The simulated device now reports port 15199 but keeps listening where it was.
+        QCOMPARE(RunCli(home, QStringList{"set", "--mac", "02-00-00-00-09-01", "--port", "15199"} +
+                                  target)
+                     .Code,
+                 0);
+        const Result r = RunCli(home, QStringList{"batch", "--json"} + target);
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(Column(Devices(r), "StateText"), QStringList{"通讯失败"});
+        QVERIFY(r.Err.isEmpty());
+        QVERIFY2(r.Ms < 2500, QByteArray::number(r.Ms));
+    }
+
     // A second tool (or anything else) on the port: said plainly, and no replies are shared.
     void listenerPortTaken()
     {
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-        ProgramFolder home(QStringLiteral("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=%1\r\n")
-                               .arg(holder.localPort())
-                               .toLatin1());
+        ProgramFolder home(
+            QStringLiteral("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=%1\r\n")
+                .arg(holder.localPort())
+                .toLatin1());
         const Result r = RunCli(home, {"search", "--wait", "0"});
         QCOMPARE(r.Code, 2);
         QCOMPARE(QString::fromUtf8(r.Err).trimmed(), QString("端口被占用，初始化失败"));
