@@ -88,60 +88,20 @@ qint64 RcvbufErrorsHere()
     return -1;
 }
 
-bool SameNamespace(const char *a, const QString &b)
-{
-    struct stat x
-    {
-    }, y{};
-    return stat(a, &x) == 0 && stat(QFile::encodeName(b).constData(), &y) == 0 &&
-           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-// Moves the calling (main) thread into the tool's namespace, so every socket and the reader
-// thread the tool creates live there; returns home before the namespaces are deleted.
-class ToolNamespace
+// The main thread in the tool's namespace, so every socket and the reader thread the tool creates
+// live there.
+class ToolNamespace : public ThreadInNamespace
 {
 public:
-    ~ToolNamespace()
-    {
-        if (FHome < 0)
-            return;
-        if (setns(FHome, CLONE_NEWNET) != 0)
-            qFatal("cannot return to the machine's own network namespace");
-        close(FHome);
-    }
-
-    bool Enter(const QString &ns, QString *error)
-    {
-        FPath = QStringLiteral("/run/netns/") + ns;
-        const int target = open(QFile::encodeName(FPath).constData(), O_RDONLY | O_CLOEXEC);
-        FHome = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const bool ok = target >= 0 && FHome >= 0 && setns(target, CLONE_NEWNET) == 0;
-        if (target >= 0)
-            close(target);
-        if (!ok) {
-            *error = QStringLiteral("cannot enter %1: %2")
-                         .arg(ns, QString::fromLocal8Bit(strerror(errno)));
-            if (FHome >= 0)
-                close(FHome);
-            FHome = -1;
-        }
-        return ok;
-    }
-
     // Checked before every send: a broadcast must never leave from the machine's own namespace.
     bool Safe(QString *why) const
     {
-        if (!SameNamespace("/proc/thread-self/ns/net", FPath)) {
+        if (!Inside()) {
             *why = QStringLiteral("this thread is not in the tool namespace");
             return false;
         }
         return NetSafety::InTestNamespace(why);
     }
-
-private:
-    int FHome = -1;
-    QString FPath;
 };
 
 class QuietPrompts : public IPrompts

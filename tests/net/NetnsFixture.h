@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef NETSET_NETNS_SCRIPT
@@ -152,4 +155,55 @@ private:
     QString FError;
     bool FUp = false;
     bool FUnavailable = false;
+};
+
+// Moves the calling thread into a namespace for its lifetime, so every socket it creates (and
+// every thread it starts) lives there; returns the thread home on destruction.
+class ThreadInNamespace
+{
+public:
+    ThreadInNamespace() = default;
+    ~ThreadInNamespace()
+    {
+        if (FHome < 0)
+            return;
+        if (setns(FHome, CLONE_NEWNET) != 0)
+            qFatal("cannot return to the machine's own network namespace");
+        close(FHome);
+    }
+    ThreadInNamespace(const ThreadInNamespace &) = delete;
+    ThreadInNamespace &operator=(const ThreadInNamespace &) = delete;
+
+    bool Enter(const QString &ns, QString *error)
+    {
+        FPath = QStringLiteral("/run/netns/") + ns;
+        const int target = open(QFile::encodeName(FPath).constData(), O_RDONLY | O_CLOEXEC);
+        FHome = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const bool ok = target >= 0 && FHome >= 0 && setns(target, CLONE_NEWNET) == 0;
+        if (target >= 0)
+            close(target);
+        if (!ok) {
+            *error = QStringLiteral("cannot enter %1: %2")
+                         .arg(ns, QString::fromLocal8Bit(strerror(errno)));
+            if (FHome >= 0)
+                close(FHome);
+            FHome = -1;
+        }
+        return ok;
+    }
+
+    // Whether the calling thread is in that namespace now.
+    bool Inside() const
+    {
+        struct stat here
+        {
+        }, there{};
+        return FHome >= 0 && stat("/proc/thread-self/ns/net", &here) == 0 &&
+               stat(QFile::encodeName(FPath).constData(), &there) == 0 &&
+               here.st_dev == there.st_dev && here.st_ino == there.st_ino;
+    }
+
+private:
+    int FHome = -1;
+    QString FPath;
 };
