@@ -97,6 +97,14 @@ Result RunCli(const ProgramFolder &home, const QStringList &args, const QString 
     return r;
 }
 
+// A port nothing listens on right now, for the tool's listener.
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
 QJsonArray Devices(const Result &r)
 {
     return QJsonDocument::fromJson(r.Out).array();
@@ -258,13 +266,15 @@ private slots:
     // Labels of the found devices into a PDF, then the log of exactly those labels.
     void printAndRecords()
     {
+        const QString replyPort = QString::number(FreeUdpPort());
         DevsimProcess sim;
         QVERIFY(sim.Start({"--count", "4", "--id-base", "5", "--listen", "127.0.0.1:0",
-                           "--reply-port", "41377"}));
+                           "--reply-port", replyPort}));
         ProgramFolder home(
             QStringLiteral("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
-                           "DevicePort=%1\r\nListenPort=41377\r\n")
+                           "DevicePort=%1\r\nListenPort=%2\r\n")
                 .arg(sim.ListenPort())
+                .arg(replyPort)
                 .toLatin1());
         const QString pdf = home.Dir.filePath("labels.pdf");
         Result r = RunCli(home, {"print", "--wait", "500", "--pdf", pdf});
