@@ -70,24 +70,6 @@ qint64 RssBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
 }
 
-// Udp RcvbufErrors of the namespace this thread is in.
-qint64 RcvbufErrorsHere()
-{
-    QFile f(QStringLiteral("/proc/thread-self/net/snmp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
-            continue;
-        const QList<QByteArray> names = lines[i].simplified().split(' ');
-        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-        const qsizetype at = names.indexOf("RcvbufErrors");
-        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
-    }
-    return -1;
-}
-
 // The main thread in the tool's namespace, so every socket and the reader thread the tool creates
 // live there.
 class ToolNamespace : public ThreadInNamespace
@@ -251,7 +233,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
         }
     });
 
-    const qint64 lostBefore = RcvbufErrorsHere();
+    const qint64 lostBefore = NetSafety::RcvbufErrorsHere();
     const qint64 rssBefore = RssBytes();
     probe.start();
     guard.start();
@@ -276,7 +258,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     while (receiver.DeliverPending(50) > 0) {
     }
     result.Rows = model.rowCount();
-    result.Lost = lostBefore < 0 ? -1 : RcvbufErrorsHere() - lostBefore;
+    result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
     result.RssGrowth = RssBytes() - rssBefore;
     malloc_trim(0);
     result.RssRetained = RssBytes() - rssBefore;
@@ -333,7 +315,7 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
     const QByteArray request = SearchRequest();
     const in_addr_t self = inet_addr(NetnsFixture::kToolAddress);
 
-    const qint64 lostBefore = RcvbufErrorsHere();
+    const qint64 lostBefore = NetSafety::RcvbufErrorsHere();
     const auto sent = Clock::now();
     if (sendto(tx, request.constData(), size_t(request.size()), 0,
                reinterpret_cast<sockaddr *>(&to), sizeof to) != request.size()) {
@@ -361,7 +343,7 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
             last = Clock::now();
         }
     }
-    result.Lost = lostBefore < 0 ? -1 : RcvbufErrorsHere() - lostBefore;
+    result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
     result.TotalMs = Ms(last - sent);
     result.Ok = true;
     closeBoth();

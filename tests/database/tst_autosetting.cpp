@@ -1,6 +1,7 @@
 // The batch data window driven offscreen over a temporary copy of the shipped SQLite database and,
 // when NETSET_TEST_PG names a throwaway PostgreSQL database, over that one too.
 
+#include "PgTestSettings.h"
 #include "database/DbSchema.h"
 #include "database/untAutoSetting.h"
 #include "database/untDM.h"
@@ -44,26 +45,6 @@ struct Row
     bool IsSet = false;
     QString DevNo = QString();
 };
-
-// "host=127.0.0.1 port=5432 dbname=x user=y"
-DatabaseSettings PostgresSettings(const QString &conninfo)
-{
-    DatabaseSettings s;
-    s.Driver = QStringLiteral("QPSQL");
-    for (const QString &pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
-        const QString key = pair.section(u'=', 0, 0);
-        const QString value = pair.section(u'=', 1);
-        if (key == u"host")
-            s.Host = value;
-        else if (key == u"port")
-            s.Port = value.toInt();
-        else if (key == u"dbname")
-            s.Name = value;
-        else if (key == u"user")
-            s.User = value;
-    }
-    return s;
-}
 
 // Which of the six actions are enabled, in table order.
 QString EnabledActions(const TfrmAutoSetting &w)

@@ -1,6 +1,7 @@
 // The data module on the shipped SQLite database and, when NETSET_TEST_PG names a throwaway
 // PostgreSQL database, the same cases there (every test runs once per backend).
 
+#include "PgTestSettings.h"
 #include "cli/CliDb.h"
 #include "database/DbSchema.h"
 #include "database/SqlRecordModel.h"
@@ -72,26 +73,6 @@ Row Inserted(const QString &devId, const QString &mac, const QString &sysId)
 {
     return Row{devId, mac, QStringLiteral("192.168.0.160"), sysId,
                true,  502, QStringLiteral("NS-100")};
-}
-
-// "host=127.0.0.1 port=5432 dbname=x user=y"
-DatabaseSettings PostgresSettings(const QString &conninfo)
-{
-    DatabaseSettings s;
-    s.Driver = QStringLiteral("QPSQL");
-    for (const QString &pair : conninfo.split(u' ', Qt::SkipEmptyParts)) {
-        const QString key = pair.section(u'=', 0, 0);
-        const QString value = pair.section(u'=', 1);
-        if (key == u"host")
-            s.Host = value;
-        else if (key == u"port")
-            s.Port = value.toInt();
-        else if (key == u"dbname")
-            s.Name = value;
-        else if (key == u"user")
-            s.User = value;
-    }
-    return s;
 }
 
 QDateTime Wide(int year)

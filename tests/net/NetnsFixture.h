@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevsimProcess.h"
+#include "NetSafety.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -117,17 +118,8 @@ public:
     static qint64 RcvbufErrors(const QString &ns)
     {
         int code = 0;
-        const QList<QByteArray> lines =
-            Run(ns, QStringLiteral("cat"), {QStringLiteral("/proc/net/snmp")}, &code).split('\n');
-        for (int i = 0; i + 1 < lines.size(); ++i) {
-            if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
-                continue;
-            const QList<QByteArray> names = lines[i].simplified().split(' ');
-            const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-            const qsizetype at = names.indexOf("RcvbufErrors");
-            return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
-        }
-        return -1;
+        return NetSafety::UdpRcvbufErrors(
+            Run(ns, QStringLiteral("cat"), {QStringLiteral("/proc/net/snmp")}, &code));
     }
 
     // A socket created inside `ns` (the calling thread enters it and returns at once), so a

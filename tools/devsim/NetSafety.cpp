@@ -1,6 +1,8 @@
 #include "NetSafety.h"
 
 #include <QDir>
+#include <QFile>
+#include <QList>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -79,6 +81,26 @@ bool InTestNamespace(QString *why)
     }
     freeifaddrs(list);
     return clean;
+}
+
+qint64 UdpRcvbufErrors(const QByteArray &snmp)
+{
+    const QList<QByteArray> lines = snmp.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
+            continue;
+        const QList<QByteArray> names = lines[i].simplified().split(' ');
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        const qsizetype at = names.indexOf("RcvbufErrors");
+        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
+    }
+    return -1;
+}
+
+qint64 RcvbufErrorsHere()
+{
+    QFile f(QStringLiteral("/proc/thread-self/net/snmp"));
+    return f.open(QIODevice::ReadOnly) ? UdpRcvbufErrors(f.readAll()) : -1;
 }
 
 } // namespace NetSafety

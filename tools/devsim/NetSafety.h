@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,5 +19,11 @@ bool MaySendTo(quint32 address, bool netnsMode);
 // PID 1 where that can be read, and whose IPv4 addresses all lie in 127.0.0.0/8 or the test
 // network 10.77.0.0/16. Otherwise false, with the reason.
 bool InTestNamespace(QString *why);
+
+// Udp RcvbufErrors (datagrams dropped for a full receive buffer) from the text of
+// /proc/net/snmp; -1 when it is not there.
+qint64 UdpRcvbufErrors(const QByteArray &snmp);
+// The same for the network namespace of the calling thread.
+qint64 RcvbufErrorsHere();
 
 } // namespace NetSafety

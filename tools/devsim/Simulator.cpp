@@ -657,24 +657,6 @@ private:
     qint64 FSearches = 0, FSent = 0, FRefused = 0, FConfigs = 0;
 };
 
-// Udp RcvbufErrors of this namespace; -1 when unreadable.
-qint64 RcvbufErrors()
-{
-    QFile f(QStringLiteral("/proc/net/snmp"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].startsWith("Udp:") || !lines[i + 1].startsWith("Udp:"))
-            continue;
-        const QList<QByteArray> names = lines[i].simplified().split(' ');
-        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
-        const qsizetype at = names.indexOf("RcvbufErrors");
-        return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
-    }
-    return -1;
-}
-
 } // namespace
 
 int RunSimulator(std::vector<SimDevice> devices, const SimOptions &options)
@@ -703,7 +685,7 @@ int RunProbe(const ProbeOptions &options)
         close(fd);
         return 2;
     }
-    const qint64 errorsBefore = RcvbufErrors();
+    const qint64 errorsBefore = NetSafety::RcvbufErrorsHere();
     const QByteArray request = SearchRequest();
     const sockaddr_in to = SockAddr(options.To, options.ToPort);
     if (sendto(fd, request.constData(), size_t(request.size()), 0,
@@ -736,7 +718,7 @@ int RunProbe(const ProbeOptions &options)
                             command, int(d.Data.size()));
         }
     }
-    const qint64 errorsAfter = RcvbufErrors();
+    const qint64 errorsAfter = NetSafety::RcvbufErrorsHere();
     std::printf("replies %lld distinct %lld rcvbuf_errors %lld\n", replies, qint64(senders.size()),
                 errorsBefore < 0 || errorsAfter < 0 ? -1LL : errorsAfter - errorsBefore);
     std::fflush(stdout);
