@@ -24,8 +24,17 @@ public:
         *port = Port;
         return true;
     }
+    bool ShowProgress(int n, int m, const QString &text) override
+    {
+        Progress << QString("%1/%2 %3").arg(n).arg(m).arg(text);
+        return n != CancelAtStep;
+    }
+    void EndProgress() override { ++ProgressEnded; }
     QStringList Messages;
     QStringList Titles;
+    QStringList Progress;
+    int CancelAtStep = 0;
+    int ProgressEnded = 0;
     bool Confirm = true;
     QString Host = "192.168.0.160";
     int Port = 502;

@@ -233,6 +233,24 @@ private slots:
         QCOMPARE(f.State(1), QString("配置中"));
     }
 
+    // Stopping the progress stops before the next device; what was done stays.
+    void overTcpCancelled()
+    {
+        Fixture f;
+        f.session.FCommType = 1;
+        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
+               << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+        f.tcp.Arrivals = {EncodeConfigReply("2", 0)};
+        f.prompts.CancelAtStep = 2;
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(1), QString("成功"));
+        QCOMPARE(f.State(0), QString("待配置"));
+        QCOMPARE(f.tcp.Connects, QStringList{"10.0.0.2:502"});
+        QVERIFY(!f.session.ConfigureBusy());
+    }
+
     void overTcp()
     {
         Fixture f;
@@ -247,6 +265,9 @@ private slots:
         QCOMPARE(f.State(0), QString("通讯失败"));
         QVERIFY(f.prompts.Messages.isEmpty()); // no message box per device
         QCOMPARE(f.tcp.Connects, (QStringList{"10.0.0.2:502", "10.0.0.1:502"}));
+
+        QCOMPARE(f.prompts.Progress, (QStringList{"1/2 10.0.0.2 (2)", "2/2 10.0.0.1 (1)"}));
+        QVERIFY(f.prompts.ProgressEnded > 0);
 
         f.tcp.Accept = true;
         f.tcp.Arrivals = {EncodeConfigReply("2", 0)}; // the first device answers, the second not
