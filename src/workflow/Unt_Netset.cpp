@@ -12,6 +12,7 @@
 #include "workflow/untRes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -640,10 +641,13 @@ void Tfrm_NetsetMain::UpdateAutoSearchTimer()
 
 void Tfrm_NetsetMain::tmr1Timer()
 {
-    // Pressed only when it could take the focus: a running search has disabled it.
+    // Pressed only when it could take the focus: a running search has disabled it, and a modal
+    // window (a message box, a dialog, the batch progress) keeps input from the main window.
     for (QWidget *w = btnDevQry; w; w = w->parentWidget())
         if (!w->isVisible() || !w->isEnabled())
             return;
+    if (QApplication::activeModalWidget())
+        return;
     btnDevQry->click();
 }
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -410,6 +411,10 @@ private slots:
         QTest::newRow("button hidden") << "hidden:btnDevQry" << 0;
         QTest::newRow("panel disabled") << "disabled:pnlTop" << 0;
         QTest::newRow("panel hidden") << "hidden:pnlTop" << 0;
+        // A modal window (the batch progress, a message box, the batch data window) keeps the
+        // main window from taking input, as the search button's focus test expects.
+        QTest::newRow("window-modal dialog open") << "modal:window" << 0;
+        QTest::newRow("application-modal dialog open") << "modal:application" << 0;
     }
     void autoSearchTick()
     {
@@ -418,7 +423,13 @@ private slots:
         Home home;
         Window f;
         f.Show();
-        if (!blocked.isEmpty()) {
+        QDialog dialog(f.w.get());
+        if (blocked.startsWith("modal")) {
+            dialog.setWindowModality(blocked.endsWith("window") ? Qt::WindowModal
+                                                                : Qt::ApplicationModal);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        } else if (!blocked.isEmpty()) {
             QWidget *widget = f.Get<QWidget>(blocked.section(':', 1).toLatin1().constData());
             if (blocked.startsWith("disabled"))
                 widget->setEnabled(false);
