@@ -56,6 +56,22 @@ QVariant BoundTime(const QDateTime &time)
                           : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
+// Qt's long time format carries the time zone ("t"), which a system long time format (H:mm:ss)
+// does not: a zone in a cell keeps a spreadsheet from reading it as a time.
+QString LongTimeFormat(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString kept;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u't')
+            kept += c;
+    }
+    return kept.simplified();
+}
+
 } // namespace
 
 QString DatabaseSettings::Description() const
@@ -300,21 +316,20 @@ bool TDM::QueryPrintRecords(bool reprint, const QDateTime &start, const QDateTim
     return true;
 }
 
-QString TDM::CellText(const QVariant &value)
+QString TDM::CellText(const QVariant &value, const QLocale &locale)
 {
     if (value.isNull())
         return QString();
-    const QLocale locale = QLocale::system();
     switch (value.metaType().id()) {
     case QMetaType::QDateTime: {
         const QDateTime time = value.toDateTime();
         return locale.toString(time.date(), QLocale::ShortFormat) + u' ' +
-               locale.toString(time.time(), QLocale::LongFormat);
+               locale.toString(time.time(), LongTimeFormat(locale));
     }
     case QMetaType::QDate:
         return locale.toString(value.toDate(), QLocale::ShortFormat);
     case QMetaType::QTime:
-        return locale.toString(value.toTime(), QLocale::LongFormat);
+        return locale.toString(value.toTime(), LongTimeFormat(locale));
     default:
         return value.toString();
     }

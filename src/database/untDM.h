@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -85,7 +86,7 @@ public:
     static QList<TGridColumn> GridColumns(const QAbstractItemModel &model,
                                           const QList<int> &fields);
     // A cell as the export writes it.
-    static QString CellText(const QVariant &value);
+    static QString CellText(const QVariant &value, const QLocale &locale = QLocale::system());
 
 private:
     bool Open(QString *error);

@@ -390,13 +390,43 @@ private slots:
         QSqlRecord empty = r;
         empty.setValue(1, QVariant());
         model.SetRecords({r, empty});
-        const QLocale locale = QLocale::system();
-        const QByteArray timeText = (locale.toString(time.date(), QLocale::ShortFormat) + u' ' +
-                                     locale.toString(time.time(), QLocale::LongFormat))
-                                        .toUtf8();
+        const QByteArray timeText = TDM::CellText(time).toUtf8();
         QCOMPARE(TDM::ExportText(model, columns), header + "4294967295\t00-11-22-33-44-55\t" +
                                                       timeText + "\t\r" + "4294967295\t\t" +
                                                       timeText + "\t\r" + "\r\n");
+    }
+
+    void cellText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+
+        const QDateTime time(QDate(2024, 1, 2), QTime(10, 11, 12, 345));
+        // The short date, then the long time as a system gives it: seconds, no time zone.
+        QTest::newRow("C") << QVariant(time) << "C"
+                           << "2 Jan 2024 10:11:12";
+        QTest::newRow("zh_CN") << QVariant(time) << "zh_CN"
+                               << "2024/1/2 10:11:12";
+        QTest::newRow("en_US") << QVariant(time) << "en_US"
+                               << "1/2/24 10:11:12 AM";
+        QTest::newRow("a time alone") << QVariant(time.time()) << "C"
+                                      << "10:11:12";
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::QDateTime)) << "C"
+                              << "";
+        QTest::newRow("number") << QVariant(4294967295LL) << "zh_CN"
+                                << "4294967295";
+    }
+
+    void cellText()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != u"sqlite")
+            QSKIP("cell texts do not depend on the backend");
+        QFETCH(QVariant, value);
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        QCOMPARE(TDM::CellText(value, QLocale(locale)), expected);
     }
 
     void exportGrid()
