@@ -158,6 +158,29 @@ bool TDM::Open(QString *error)
         return true;
     if (!db.open())
         return fail(db.lastError().text());
+    if (!postgres) {
+        // SQLite reads a file only at the first statement: without this, a file that is no
+        // database or lacks the tables passes the start-up check and every operation fails unseen.
+        QString problem;
+        {
+            QSqlQuery tables(db);
+            QStringList names;
+            if (tables.exec(QStringLiteral("select name from sqlite_master where type='table'"))) {
+                while (tables.next())
+                    names << tables.value(0).toString();
+            } else {
+                problem = tables.lastError().text();
+            }
+            for (const QString &table :
+                 {QStringLiteral("AutoSetNet"), QStringLiteral("PrintReport")})
+                if (problem.isEmpty() && !names.contains(table, Qt::CaseInsensitive))
+                    problem = QStringLiteral("no table %1").arg(table);
+        }
+        if (!problem.isEmpty()) {
+            db.close();
+            return fail(problem);
+        }
+    }
     if (postgres) {
         // dTime defaults to the session's local time and bound times arrive in UTC: with the
         // session in the station's own zone, both mean the station's local time.

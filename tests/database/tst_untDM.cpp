@@ -484,6 +484,52 @@ private slots:
         QVERIFY(!QFile::exists(settings.Path));
     }
 
+    void unusableDatabaseFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("withTable"); // "": the content as it is
+
+        QTest::newRow("not a database") << QByteArray(4096, 'x') << "";
+        QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("no print log") << QByteArray() << "AutoSetNet";
+        QTest::newRow("no batch table") << QByteArray() << "PrintReport";
+    }
+
+    void unusableDatabaseFile()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != u"sqlite")
+            QSKIP("a database file is SQLite's");
+        QFETCH(QByteArray, content);
+        QFETCH(QString, withTable);
+
+        DatabaseSettings settings = FSettings;
+        settings.Path = FDir->filePath(QStringLiteral("other.db"));
+        QFile file(settings.Path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        if (!withTable.isEmpty()) {
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+                db.setDatabaseName(settings.Path);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec(QStringLiteral("create table %1 (DevID text)").arg(withTable)));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        }
+        // The start-up check names the file, as for a missing one; then all stays silent.
+        TDM dm(settings);
+        QString message;
+        QVERIFY(!dm.CheckDatabase(&message));
+        QVERIFY2(message.contains(settings.Path), qPrintable(message));
+        QList<QSqlRecord> rows;
+        QVERIFY(!dm.OpenAutoSetList(&rows));
+        QVERIFY(!dm.AddPrintRecord(Device(1, QStringLiteral("m"), {}), false));
+    }
+
     void stationsShareOneDatabase()
     {
         // Several stations enrol the same new devices at the same moment: one row each.
