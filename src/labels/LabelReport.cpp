@@ -61,9 +61,9 @@ bool LabelReport::Print(QString *error)
         return false;
     };
     if (!FPrinter)
-        return fail(QStringLiteral("no printer"));
+        return fail(QStringLiteral("没有打印机"));
     if (FPrepared.Pages.isEmpty())
-        return fail(QStringLiteral("no prepared pages"));
+        return fail(QStringLiteral("没有可打印的页面"));
     return FPrinter->PrintJob(FPrepared, error);
 }
 

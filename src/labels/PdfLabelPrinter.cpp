@@ -29,7 +29,7 @@ bool PdfLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
             FPainter = std::make_unique<QPainter>();
             if (!FPainter->begin(FWriter.get())) {
                 if (error)
-                    *error = QStringLiteral("cannot write %1").arg(FFileName);
+                    *error = QStringLiteral("无法写入 %1").arg(FFileName);
                 FPainter.reset();
                 FWriter.reset();
                 return false;
@@ -52,6 +52,6 @@ bool PdfLabelPrinter::Finish(QString *error)
     FPainter.reset();
     FWriter.reset();
     if (!ok && error)
-        *error = QStringLiteral("cannot write %1").arg(FFileName);
+        *error = QStringLiteral("无法写入 %1").arg(FFileName);
     return ok;
 }

@@ -37,8 +37,8 @@ QString QtLabelPrinter::ResolvePrinterName(const QString &name, QString *error)
         useDefault ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull()) {
         if (error)
-            *error = useDefault ? QStringLiteral("no default printer")
-                                : QStringLiteral("unknown printer \"%1\"").arg(name);
+            *error = useDefault ? QStringLiteral("没有默认打印机")
+                                : QStringLiteral("找不到打印机 \"%1\"").arg(name);
         return QString();
     }
     return info.printerName();
@@ -52,7 +52,7 @@ bool QtLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
         return false;
     };
     if (report.Pages.isEmpty())
-        return fail(QStringLiteral("nothing to print"));
+        return fail(QStringLiteral("没有可打印的内容"));
     const QString name = ResolvePrinterName(report.PrinterName, error);
     if (name.isEmpty())
         return false;
@@ -60,7 +60,7 @@ bool QtLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
 
     QTemporaryDir folder;
     if (!folder.isValid())
-        return fail(QStringLiteral("no temporary folder"));
+        return fail(QStringLiteral("无法创建临时文件夹"));
     const QString fileName = folder.filePath(QStringLiteral("labels.pdf"));
     {
         QPrinter printer(info, QPrinter::HighResolution);
@@ -76,17 +76,17 @@ bool QtLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
                                                         QString(), QPageSize::ExactMatch),
                                               QPageLayout::Portrait, QMarginsF()));
             if (i == 0 ? !painter.begin(&printer) : !printer.newPage())
-                return fail(QStringLiteral("cannot draw for printer \"%1\"").arg(name));
+                return fail(QStringLiteral("无法为打印机 \"%1\" 生成打印内容").arg(name));
             RenderPreparedPage(painter, page, printer.resolution() / 96.0);
         }
         if (!painter.end() || printer.printerState() == QPrinter::Error)
-            return fail(QStringLiteral("cannot draw for printer \"%1\"").arg(name));
+            return fail(QStringLiteral("无法为打印机 \"%1\" 生成打印内容").arg(name));
     }
 
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 FTimeoutMs, nullptr);
     if (!http)
-        return fail(QStringLiteral("cannot reach the print server: %1").arg(CupsError()));
+        return fail(QStringLiteral("无法连接打印服务: %1").arg(CupsError()));
     httpSetTimeout(http, FTimeoutMs / 1000.0, nullptr, nullptr);
     const QSizeF size = report.Pages.first().PaperSizeMm;
     const QByteArray media =
@@ -99,6 +99,6 @@ bool QtLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
     cupsFreeOptions(optionCount, options);
     httpClose(http);
     if (job <= 0)
-        return fail(QStringLiteral("printer \"%1\": %2").arg(name, message));
+        return fail(QStringLiteral("打印机 \"%1\": %2").arg(name, message));
     return true;
 }

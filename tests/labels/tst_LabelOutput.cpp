@@ -179,7 +179,7 @@ void TestLabelOutput::failingPrinterLogsNothing_data()
     QTest::newRow("queue rejecting jobs") << "REJECTING"
                                           << "not accepting";
     QTest::newRow("no such printer") << "NO_SUCH_QUEUE"
-                                     << "unknown printer";
+                                     << "找不到打印机";
 }
 
 void TestLabelOutput::failingPrinterLogsNothing()
