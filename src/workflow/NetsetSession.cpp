@@ -298,14 +298,15 @@ void NetsetSession::ConfigureBatch()
     FPrompts.EndProgress();
     if (HoldRepliesHook)
         HoldRepliesHook(false);
+    // Devices that never answer a broadcast frame end as timed out rather than configuring; the
+    // wait starts when the frames went out, not when a message below is closed.
+    if (outcome.SentOverUdp > 0)
+        tmrCheckTimeOut.start();
     if (!outcome.Error.isEmpty())
         FPrompts.ShowMessage(outcome.Error);
     if (!outcome.BadRows.isEmpty())
         FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查") + u'\n' +
                              outcome.BadRows.join(QStringLiteral(", ")));
-    // Devices that never answer a broadcast frame end as timed out rather than configuring.
-    if (outcome.SentOverUdp > 0)
-        tmrCheckTimeOut.start();
 }
 
 bool NetsetSession::SendConfigUdp(const QByteArray &frame)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 class FakePrompts : public IPrompts
 {
 public:
@@ -14,6 +16,8 @@ public:
     {
         Messages << text;
         Titles << title;
+        if (OnMessage)
+            OnMessage();
     }
     bool AskTcpTarget(QString *host, int *port) override
     {
@@ -32,6 +36,8 @@ public:
     void EndProgress() override { ++ProgressEnded; }
     QStringList Messages;
     QStringList Titles;
+    // Runs while a message is "open", as a real box would run the event loop.
+    std::function<void()> OnMessage;
     QStringList Progress;
     int CancelAtStep = 0;
     int ProgressEnded = 0;

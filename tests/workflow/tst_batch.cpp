@@ -191,7 +191,11 @@ private slots:
         f.List(Device(3, "00-00-00-00-00-03"));
         f.rows << Row({.DevID = "3", .IPAddr = "10.0.0.33"}) << Row({.DevID = "2", .Gateway = ""})
                << Row({.DevID = "1", .Port = "abc"});
+        // The wait for the broadcast replies starts with the run, not when the box is closed.
+        bool waitingWhileShown = false;
+        f.prompts.OnMessage = [&] { waitingWhileShown = f.session.tmrCheckTimeOut.isActive(); };
         f.session.ConfigureBatch();
+        QVERIFY(waitingWhileShown);
         QCOMPARE(f.State(2), QString("配置中"));
         QCOMPARE(f.State(1), QString("失败"));
         QCOMPARE(f.State(0), QString("失败"));
