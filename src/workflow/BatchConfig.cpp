@@ -152,7 +152,8 @@ BatchOutcome RunBatch(NetsetSession &session, const QList<QSqlRecord> &rows)
                         tcp.PollTcpReply([&session](const QByteArray &reply, const QString &from) {
                             session.ProcessReply(reply, from);
                         });
-        if (!ok)
+        // An answer that was no configuration reply leaves the device as unanswered as none.
+        if (!ok || devices.Row(match).Record.State == csConfiguring)
             devices.SetRowState(match, csCommFailed);
     }
     return out;

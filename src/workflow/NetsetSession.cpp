@@ -259,7 +259,9 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     const DeviceRow &row = FDevices.Row(selectedRow);
     PendingSingle pending{row.Record.SysID, row.Record.IPAddr, c.IP, fields.Name, fields.IP};
     FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
-    FPendingSingle.append(pending);
+    // With no option chosen the reply is handled the batch way: nothing waits for it here.
+    if (FSetOption == 0)
+        FPendingSingle.append(pending);
 
     if (FCommType != 1) {
         QString error;
@@ -292,6 +294,9 @@ void NetsetSession::ConfigureBatch()
     QList<QSqlRecord> rows;
     if (!OpenAutoSetListHook || !OpenAutoSetListHook(&rows))
         return;
+    // A wait left from an earlier run must not fire in the middle of this one; it goes on after.
+    const bool wasWaiting = tmrCheckTimeOut.isActive();
+    tmrCheckTimeOut.stop();
     if (HoldRepliesHook)
         HoldRepliesHook(true);
     const BatchOutcome outcome = RunBatch(*this, rows);
@@ -300,7 +305,7 @@ void NetsetSession::ConfigureBatch()
         HoldRepliesHook(false);
     // Devices that never answer a broadcast frame end as timed out rather than configuring; the
     // wait starts when the frames went out, not when a message below is closed.
-    if (outcome.SentOverUdp > 0)
+    if (outcome.SentOverUdp > 0 || wasWaiting)
         tmrCheckTimeOut.start();
     if (!outcome.Error.isEmpty())
         FPrompts.ShowMessage(outcome.Error);

@@ -78,6 +78,8 @@ public:
     }
     bool Connect(int, QString *error) override
     {
+        if (OnConnect)
+            OnConnect();
         Connects << QString("%1:%2").arg(FHost).arg(FPort);
         FBuffer.clear();
         if (!Accept) {
@@ -112,6 +114,7 @@ public:
         return out;
     }
 
+    std::function<void()> OnConnect;
     bool Accept = true;
     bool FailWrite = false;
     bool CloseWhenDone = false;

@@ -255,6 +255,27 @@ private slots:
         QVERIFY(!f.session.ConfigureBusy());
     }
 
+    // A broadcast run's wait goes on after a later run, but never fires inside it.
+    void earlierWaitOutlivesALaterRun()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+        f.session.ConfigureBatch();
+        QVERIFY(f.session.tmrCheckTimeOut.isActive());
+        f.session.FCommType = 1;
+        f.rows = {Row({.DevID = "2", .IPAddr = "10.0.0.72"})};
+        bool waitingDuringRun = true;
+        f.tcp.OnConnect = [&] { waitingDuringRun = f.session.tmrCheckTimeOut.isActive(); };
+        f.tcp.Arrivals = {EncodeConfigReply("", 0)};
+        f.session.ConfigureBatch();
+        QVERIFY(!waitingDuringRun);
+        QVERIFY(f.session.tmrCheckTimeOut.isActive());
+        QCOMPARE(f.State(0), QString("配置中"));
+        QCOMPARE(f.State(1), QString("成功"));
+    }
+
     void overTcp()
     {
         Fixture f;
@@ -274,6 +295,10 @@ private slots:
         QVERIFY(f.prompts.ProgressEnded > 0);
 
         f.tcp.Accept = true;
+        f.tcp.Arrivals = {QByteArray(40, '\x09')}; // an answer, but no configuration reply
+        f.session.ConfigureBatch();
+        QCOMPARE(f.State(1), QString("通讯失败"));
+
         f.tcp.Arrivals = {EncodeConfigReply("2", 0)}; // the first device answers, the second not
         f.session.ConfigureBatch();
         QCOMPARE(f.State(1), QString("成功"));

@@ -204,6 +204,18 @@ private slots:
         QCOMPARE(m.Row(0).Record.IPAddr, QString("10.0.0.1")); // until the device reports again
     }
 
+    void noOptionLeavesNothingWaiting()
+    {
+        Fixture f;
+        f.session.FSetOption = -1;
+        f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
+        f.session.ConfigureSelected(0, f.session.FillEditor(0));
+        QCOMPARE(f.sender.Sent.size(), 1);
+        QCOMPARE(f.session.PendingSingleCount(), 0);
+        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.1"); // handled by address
+        QCOMPARE(f.session.Devices().Row(0).Record.State, quint8(csSuccess));
+    }
+
     void twoPendingDevices()
     {
         Fixture f;
