@@ -495,9 +495,14 @@ void Tfrm_NetsetMain::btnDesignClick()
     if (!FServices.Report)
         return;
     btnDesign->setEnabled(false);
-    // The designer works on the file as it is now; a missing file leaves the report empty.
-    FServices.Report->LoadFromFile(FReportPath);
-    FServices.Report->DesignReport();
+    // The designer works on the file as it is now; a missing file leaves the report empty, and
+    // the technician is told why nothing opens.
+    QString error;
+    if (FServices.Report->LoadFromFile(FReportPath, &error))
+        FServices.Report->DesignReport();
+    else
+        FServices.Prompts.ShowMessage(
+            QStringLiteral("无法打开标签模板 %1\n%2").arg(FReportPath, error));
     btnDesign->setEnabled(true);
 }
 

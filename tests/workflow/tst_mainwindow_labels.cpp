@@ -166,6 +166,17 @@ private slots:
         QCOMPARE(reprints, (QStringList{"123r", "5r", "7r"}));
     }
 
+    // The designer opens on the file as it is now; a template gone meanwhile is said, not hidden.
+    void designWithoutTemplate()
+    {
+        Station s;
+        QVERIFY(QFile::remove(s.Dir.filePath("report/print.fr3")));
+        s.Get<QPushButton>("btnDesign")->click();
+        QCOMPARE(s.prompts.Messages.size(), 1);
+        QVERIFY(s.prompts.Messages.first().contains("report/print.fr3"));
+        QVERIFY(s.Get<QPushButton>("btnDesign")->isEnabled());
+    }
+
     void failedJobIsShownAndLeavesLabelsWaiting()
     {
         Station s;
