@@ -135,7 +135,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     }
     malloc_trim(0); // so growth is measured from the same start in every repeat
     TransportSettings transport;
-    transport.BroadcastAddress = QStringLiteral("255.255.255.255");
+    transport.BroadcastAddress = QStringLiteral("255.255.255.255"); // from the tool namespace only
     transport.DevicePort = simPort;
     transport.ListenPort = kListenPort;
     QuietPrompts prompts;

@@ -443,7 +443,8 @@ private slots:
         QTest::newRow("--netns-mode outside a test namespace")
             << QStringList{"--netns-mode", "--count", "1"} << "--netns-mode refused";
         QTest::newRow("probe to the broadcast address")
-            << QStringList{"--probe-search", "--to", "255.255.255.255:65534"} << "refused";
+            << QStringList{"--probe-search", "--to", "255.255.255.255:65534"}
+            << "refused"; // in unshare -n: a namespace of its own
         QTest::newRow("probe to the loopback broadcast")
             << QStringList{"--probe-search", "--to", "127.255.255.255:65534"} << "refused";
         QTest::newRow("probe to another host")
@@ -479,7 +480,8 @@ private slots:
         QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
         QTest::newRow("127.0.1.255, unicast on lo") << "127.0.1.255" << true;
         QTest::newRow("127.255.255.255, lo broadcast") << "127.255.255.255" << false;
-        QTest::newRow("255.255.255.255") << "255.255.255.255" << false;
+        QTest::newRow("255.255.255.255")
+            << "255.255.255.255" << false; // a rule, nothing sent, no namespace needed
         QTest::newRow("0.0.0.0") << "0.0.0.0" << false;
         QTest::newRow("10.77.3.1") << "10.77.3.1" << false;
         QTest::newRow("128.0.0.1") << "128.0.0.1" << false;
