@@ -25,6 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     session.FSetOption = (data[0] & 3) - 1;
     session.FBindType = (data[0] >> 2) & 1;
     session.FWriterMode = (data[0] >> 3) & 1;
+    // Bit 4: the same bytes arrive over TCP in pieces, collected by the link into one reply.
+    if (data[0] & 0x10) {
+        size_t at = 1;
+        while (at + 2 <= size) {
+            size_t len = (size_t(data[at]) << 8 | data[at + 1]) % 4096;
+            at += 2;
+            len = std::min(len, size - at);
+            tcp.Arrivals.append(
+                QByteArray(reinterpret_cast<const char *>(data + at), qsizetype(len)));
+            at += len;
+        }
+        TcpLink &link = session.Tcp();
+        if (link.OpenTcpLink(QStringLiteral("10.0.0.1"), false, 502))
+            link.PollTcpReply([&session](const QByteArray &reply, const QString &from) {
+                if (reply.size() > kTcpReplyBufferSize)
+                    std::abort();
+                session.ProcessReply(reply, from);
+            });
+        return 0;
+    }
     size_t at = 1;
     while (at + 2 <= size) {
         size_t len = (size_t(data[at]) << 8 | data[at + 1]) % 4096;
