@@ -83,6 +83,15 @@ struct Fixture
         session.Devices().UpsertDevice(r);
     }
     QString State(int row) { return StateText(session.Devices().Row(row).Record.State); }
+    // Two listed devices over TCP, their rows in the order 2, 1.
+    void TwoDevicesOverTcp()
+    {
+        session.FCommType = 1;
+        List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
+        List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
+             << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+    }
 };
 
 } // namespace
@@ -241,11 +250,7 @@ private slots:
     void overTcpCancelled()
     {
         Fixture f;
-        f.session.FCommType = 1;
-        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
-        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
-        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
-               << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+        f.TwoDevicesOverTcp();
         f.tcp.Arrivals = {EncodeConfigReply("2", 0)};
         f.prompts.CancelAtStep = 2;
         f.session.ConfigureBatch();
@@ -279,11 +284,7 @@ private slots:
     void overTcp()
     {
         Fixture f;
-        f.session.FCommType = 1;
-        f.List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
-        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
-        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
-               << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+        f.TwoDevicesOverTcp();
         f.tcp.Accept = false;
         f.session.ConfigureBatch();
         QCOMPARE(f.State(1), QString("通讯失败"));
