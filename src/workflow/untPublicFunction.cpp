@@ -1,6 +1,7 @@
 #include "workflow/untPublicFunction.h"
 
 #include "workflow/IniFile.h"
+#include "workflow/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,15 +14,7 @@ const QString kSettingsFile = QStringLiteral("NetSet.ini");
 
 QString GetAppPath()
 {
-    QString dir = qEnvironmentVariable("NETSET_HOME");
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath();
-    if (dir.isEmpty())
-        dir = QDir::currentPath();
-    dir = QDir::cleanPath(QDir(dir).absolutePath());
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    return dir;
+    return ProgramFolder::Current().Path();
 }
 
 QString ReadSetting(const QString &key, const QString &def, const QString &section,

@@ -5,7 +5,8 @@
 
 // Program folder and settings. Settings live in NetSet.ini beside the program, section APPSet.
 
-// The folder of the executable with a trailing separator, or the folder named by NETSET_HOME.
+// The program folder with a trailing separator: the folder named by NETSET_HOME, else the
+// executable's folder, or for an installed program the per-user data folder (ProgramFolder).
 QString GetAppPath();
 
 // Text stored under key, or def when the section or key is absent; empty text on a failure.
