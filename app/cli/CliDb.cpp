@@ -4,9 +4,11 @@
 
 namespace {
 
-void Usage(QTextStream &err)
+constexpr int kExitUsage = 64; // EX_USAGE, as every verb
+
+void Usage(QTextStream &out)
 {
-    err << "usage: netset-cli db init [--host HOST] [--port PORT] [--name DATABASE] [--user USER]\n"
+    out << "usage: netset-cli db init [--host HOST] [--port PORT] [--name DATABASE] [--user USER]\n"
            "  creates the tables AutoSetNet and PrintReport in an empty PostgreSQL database;\n"
            "  unset options come from section Database of NetSet.ini, the password from\n"
            "  PGPASSWORD or ~/.pgpass\n";
@@ -15,11 +17,15 @@ void Usage(QTextStream &err)
 int Init(const QStringList &options, DatabaseSettings settings, QTextStream &out, QTextStream &err)
 {
     settings.Driver = QStringLiteral("QPSQL");
+    if (options.contains(u"--help")) {
+        Usage(out);
+        return 0;
+    }
     for (qsizetype i = 0; i < options.size(); i += 2) {
         const QString &option = options.at(i);
         if (i + 1 >= options.size()) {
-            Usage(err);
-            return 2;
+            err << "db init: " << option << " needs a value; try: netset-cli db init --help\n";
+            return kExitUsage;
         }
         const QString &value = options.at(i + 1);
         if (option == u"--host") {
@@ -29,22 +35,22 @@ int Init(const QStringList &options, DatabaseSettings settings, QTextStream &out
             settings.Port = value.toInt(&ok);
             if (!ok || settings.Port <= 0 || settings.Port > 65535) {
                 err << "db init: not a port: " << value << "\n";
-                return 2;
+                return kExitUsage;
             }
         } else if (option == u"--name") {
             settings.Name = value;
         } else if (option == u"--user") {
             settings.User = value;
         } else {
-            Usage(err);
-            return 2;
+            err << "db init: unknown option " << option << "; try: netset-cli db init --help\n";
+            return kExitUsage;
         }
     }
     // libpq would fall back to a database named after the user; make the target explicit.
     if (settings.Name.isEmpty()) {
         err << "db init: no database named: set Name in section Database of NetSet.ini or pass "
                "--name\n";
-        return 2;
+        return kExitUsage;
     }
     TDM dm(settings);
     QString message;
@@ -69,6 +75,7 @@ int RunDbCommand(const QStringList &args, const DatabaseSettings &settings, QTex
 {
     if (!args.isEmpty() && args.first() == u"init")
         return Init(args.mid(1), settings, out, err);
-    Usage(err);
-    return 2;
+    err << "db: unknown verb " << (args.isEmpty() ? QStringLiteral("(none)") : args.first())
+        << "; try: netset-cli db init --help\n";
+    return kExitUsage;
 }

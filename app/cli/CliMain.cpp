@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 #include "cli/CliDb.h"
+#include "cli/CliPaths.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -7,16 +8,32 @@
 #include <cstdio>
 
 namespace {
-void Usage()
+const char kUsage[] =
+    "Usage: netset-cli VERB [OPTION]...\n"
+    "Commissions netset field devices without a window, with the settings and database of the\n"
+    "program folder.\n"
+    "\n"
+    "  netset-cli search [--wait MS] [--json] [--tcp HOST[:PORT]]\n"
+    "  netset-cli set --mac MAC [--ip IP] [--mask M] [--gateway G] [--server-ip S]\n"
+    "                 [--port N] [--server-port N] [--name NAME] [--tcp HOST[:PORT]]\n"
+    "                 [--search-wait MS] [--wait MS]\n"
+    "  netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json]\n"
+    "  netset-cli print [--reprint] [--wait MS] [--printer NAME | --pdf FILE]\n"
+    "  netset-cli records [--from DATETIME] [--to DATETIME] [--reprint] [--export FILE] [--json]\n"
+    "  netset-cli db init [--host H] [--port P] [--name DB] [--user U]\n"
+    "  netset-cli paths\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Exit status: 0 done; 1 failed; 2 listener port taken; 3 a check message; 4 connection\n"
+    "failed; 5 no reply or communication failed; 6 no such device; 64 usage error.\n"
+    "See netset-cli(1).\n";
+
+int Hint(const char *what, const QString &word)
 {
-    std::fprintf(
-        stderr,
-        "usage: netset-cli search [--wait MS] [--json] [--tcp HOST[:PORT]]\n"
-        "       netset-cli set --mac MAC [--ip IP] [--mask M] [--gateway G] [--server-ip S]\n"
-        "                      [--port N] [--server-port N] [--name NAME] [--tcp HOST[:PORT]]\n"
-        "                      [--search-wait MS] [--wait MS]\n"
-        "       netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json]\n"
-        "       netset-cli db init [--host H] [--port P] [--name DB] [--user U]\n");
+    std::fprintf(stderr, "netset-cli: %s%s; try 'netset-cli --help'\n", what, qPrintable(word));
+    return exitUsage;
 }
 } // namespace
 
@@ -29,11 +46,17 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app(prints ? new QApplication(argc, argv)
                                                  : new QCoreApplication(argc, argv));
     QStringList args = app->arguments().mid(1);
-    if (args.isEmpty()) {
-        Usage();
-        return exitUsage;
-    }
+    if (args.isEmpty())
+        return Hint("no verb given", QString());
     const QString verb = args.takeFirst();
+    if (verb == u"--version") {
+        std::printf("netset-cli (netset) %s\n", NETSET_VERSION);
+        return exitOk;
+    }
+    if (verb == u"--help" || (verb != u"db" && args.contains(u"--help"))) {
+        std::fputs(kUsage, stdout);
+        return exitOk;
+    }
     if (verb == u"search")
         return RunSearch(args);
     if (verb == u"set")
@@ -44,10 +67,11 @@ int main(int argc, char **argv)
         return RunPrint(args);
     if (verb == u"records")
         return RunRecords(args);
+    if (verb == u"paths")
+        return RunPaths(args);
     if (verb == u"db") {
         QTextStream out(stdout), err(stderr);
         return RunDbCommand(args, ReadDatabaseSettings(), out, err);
     }
-    Usage();
-    return exitUsage;
+    return Hint(verb.startsWith(u'-') ? "unknown option " : "unknown verb ", verb);
 }

@@ -11,10 +11,62 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char kUsage[] =
+    "Usage: netset [OPTION]...\n"
+    "The technician's window of netset: finds field devices, sets their network parameters and\n"
+    "prints their labels. Settings, database and label template come from the program folder\n"
+    "(NETSET_HOME, the executable's folder, or ~/.local/share/netset when installed).\n"
+    "\n"
+    "      --quit-after MS  close the window after MS milliseconds (for smoke tests)\n"
+    "      --help           display this help and exit\n"
+    "      --version        output version information and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, ...) are accepted too. See netset(1).\n";
+
+int Hint(const char *what, const QString &word)
+{
+    std::fprintf(stderr, "netset: %s%s; try 'netset --help'\n", what, qPrintable(word));
+    return 64;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before the application starts, so that they need no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("netset %s\n", NETSET_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
+    // Qt has taken its own options out by now.
+    QStringList args = app.arguments().mid(1);
+    int quitAfter = -1;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == u"--quit-after" || arg.startsWith(u"--quit-after=")) {
+            const QString value = arg.contains(u'=') ? arg.section(u'=', 1)
+                                  : args.isEmpty()   ? QString()
+                                                     : args.takeFirst();
+            bool ok = false;
+            quitAfter = value.toInt(&ok);
+            if (!ok || quitAfter < 0)
+                return Hint("--quit-after takes milliseconds: ", value);
+            continue;
+        }
+        return Hint(arg.startsWith(u'-') ? "unknown option " : "unexpected argument ", arg);
+    }
 
     const QString codePage =
         ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
@@ -40,5 +92,7 @@ int main(int argc, char **argv)
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
     window.show();
+    if (quitAfter >= 0)
+        QTimer::singleShot(quitAfter, &window, &QWidget::close);
     return app.exec();
 }

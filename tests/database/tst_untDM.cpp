@@ -617,11 +617,11 @@ private slots:
         QTextStream out(&outText);
         QTextStream err(&errText);
         if (backend == u"sqlite") {
-            QCOMPARE(RunDbCommand({}, FSettings, out, err), 2);
-            QCOMPARE(RunDbCommand({"init", "--port"}, FSettings, out, err), 2);
+            QCOMPARE(RunDbCommand({}, FSettings, out, err), 64);
+            QCOMPARE(RunDbCommand({"init", "--port"}, FSettings, out, err), 64);
             DatabaseSettings unnamed = FSettings;
             unnamed.Name.clear();
-            QCOMPARE(RunDbCommand({"init"}, unnamed, out, err), 2);
+            QCOMPARE(RunDbCommand({"init"}, unnamed, out, err), 64);
             return;
         }
         {

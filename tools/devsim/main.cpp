@@ -51,11 +51,13 @@ bool ParseInt(const QCommandLineParser &parser, const QString &name, qint64 low,
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(NETSET_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Simulated netset field devices. Loopback mode (default) uses 127.x unicast only; "
         "--netns-mode, accepted only inside a private network namespace, receives broadcasts.");
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({
         {"count", "Generate N devices.", "N"},
         {"config", "Devices described in a JSON file.", "FILE"},
@@ -82,7 +84,25 @@ int main(int argc, char *argv[])
         {"expect", "Probe: stop once N distinct senders answered.", "N"},
         {"list", "Probe: print one line per reply."},
     });
-    parser.process(app);
+    // Usage errors exit 64 (EX_USAGE) with a one-line hint, as the other programs do.
+    if (!parser.parse(app.arguments())) {
+        std::fprintf(stderr, "netset-devsim: %s; try 'netset-devsim --help'\n",
+                     parser.errorText().toLocal8Bit().constData());
+        return 64;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("netset-devsim (netset) %s\n", NETSET_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "netset-devsim: unexpected argument %s; try 'netset-devsim --help'\n",
+                     parser.positionalArguments().first().toLocal8Bit().constData());
+        return 64;
+    }
 
     const bool netns = parser.isSet("netns-mode");
     if (netns) {

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// netset-cli paths: which program folder is used and why, and the files read from it.
+int RunPaths(QStringList args);
