@@ -1,0 +1,55 @@
+# bash completion for netset-cli
+
+_netset_cli()
+{
+    local cur prev verb i
+    COMPREPLY=()
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    verb=
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+            -*) ;;
+            *) verb=${COMP_WORDS[i]}; break ;;
+        esac
+    done
+
+    if [[ -z $verb ]]; then
+        COMPREPLY=($(compgen -W 'search set batch print records db paths --help --version' -- "$cur"))
+        return
+    fi
+
+    case $prev in
+        --pdf | --export)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+        --printer)
+            COMPREPLY=($(compgen -W "$(lpstat -e 2>/dev/null)" -- "$cur"))
+            return
+            ;;
+        --wait | --search-wait | --tcp | --mac | --ip | --mask | --gateway | --server-ip | \
+            --port | --server-port | --name | --from | --to | --host | --user)
+            return
+            ;;
+    esac
+
+    local options
+    case $verb in
+        search) options='--wait --json --tcp' ;;
+        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait' ;;
+        batch) options='--wait --tcp --json' ;;
+        print) options='--reprint --wait --printer --pdf' ;;
+        records) options='--from --to --reprint --export --json' ;;
+        db)
+            if [[ ${COMP_WORDS[COMP_CWORD - 1]} == db ]]; then
+                COMPREPLY=($(compgen -W 'init' -- "$cur"))
+                return
+            fi
+            options='--host --port --name --user --help'
+            ;;
+        paths) options='' ;;
+    esac
+    COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+} &&
+    complete -F _netset_cli netset-cli
