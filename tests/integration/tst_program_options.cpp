@@ -122,6 +122,8 @@ private slots:
             << "netset-devsim" << QStringList{"--frobnicate"};
         QTest::newRow("netset-devsim option without value")
             << "netset-devsim" << QStringList{"--count"};
+        QTest::newRow("netset-devsim value out of range")
+            << "netset-devsim" << QStringList{"--count", "0"};
         QTest::newRow("netset-devsim stray argument")
             << "netset-devsim" << QStringList{"--count", "1", "extra"};
     }

@@ -20,6 +20,14 @@ int Fail(const QString &message)
     return 2;
 }
 
+// An option value that does not read: a usage error (EX_USAGE).
+int Usage(const QString &message)
+{
+    std::fprintf(stderr, "netset-devsim: %s; try 'netset-devsim --help'\n",
+                 message.toLocal8Bit().constData());
+    return 64;
+}
+
 bool ParseEndpoint(const QString &text, quint32 *address, quint16 *port)
 {
     const qsizetype colon = text.lastIndexOf(u':');
@@ -118,13 +126,13 @@ int main(int argc, char *argv[])
     quint16 listenPort = kDevicePort;
     if (parser.isSet("listen") &&
         !ParseEndpoint(parser.value("listen"), &listenAddress, &listenPort))
-        return Fail("--listen takes ADDR:PORT");
+        return Usage("--listen takes ADDR:PORT");
     if (!netns && !NetSafety::IsLoopbackUnicast(listenAddress))
         return Fail("--listen must be a 127.x address outside --netns-mode");
 
     qint64 replyPort = kDevicePort, delay = 0, timeLimit = 300, rcvbuf = 0;
     if (!ParseInt(parser, "reply-port", 1, 65535, &replyPort))
-        return Fail("--reply-port takes 1 to 65535");
+        return Usage("--reply-port takes 1 to 65535");
 
     if (parser.isSet("probe-search")) {
         ProbeOptions probe;
@@ -133,10 +141,10 @@ int main(int argc, char *argv[])
         probe.BindPort = listenPort;
         qint64 wait = 2000, expect = 0;
         if (!parser.isSet("to") || !ParseEndpoint(parser.value("to"), &probe.To, &probe.ToPort))
-            return Fail("--probe-search needs --to ADDR:PORT");
+            return Usage("--probe-search needs --to ADDR:PORT");
         if (!ParseInt(parser, "wait", 1, 600000, &wait) ||
             !ParseInt(parser, "expect", 0, kMaxDevices, &expect))
-            return Fail("--wait takes 1 to 600000 ms, --expect 0 to 65536");
+            return Usage("--wait takes 1 to 600000 ms, --expect 0 to 65536");
         probe.WaitMs = int(wait);
         probe.Expect = int(expect);
         probe.List = parser.isSet("list");
@@ -154,22 +162,22 @@ int main(int argc, char *argv[])
         bool ok;
         defaults.IPBase = IPv4FromText(parser.value("ip-base"), &ok);
         if (!ok)
-            return Fail("--ip-base takes an IPv4 address");
+            return Usage("--ip-base takes an IPv4 address");
     }
     if (!ParseInt(parser, "id-base", 0, 4294967295LL, &idBase) ||
         !ParseInt(parser, "port", 0, 65535, &port))
-        return Fail("--id-base takes 0 to 4294967295, --port 0 to 65535");
+        return Usage("--id-base takes 0 to 4294967295, --port 0 to 65535");
     defaults.IDBase = quint32(idBase);
     defaults.Port = int(port);
     if (!ParseInt(parser, "reply-delay-us", 0, 1000000, &delay) ||
         !ParseInt(parser, "time-limit", 1, kMaxTimeLimitSec, &timeLimit) ||
         !ParseInt(parser, "rcvbuf", 0, 1 << 30, &rcvbuf))
-        return Fail(
+        return Usage(
             "--reply-delay-us takes 0 to 1000000, --time-limit 1 to 86400, --rcvbuf 0 to 2^30");
 
     std::vector<SimDevice> devices;
     if (parser.isSet("config") == parser.isSet("count"))
-        return Fail("give exactly one of --count N and --config FILE");
+        return Usage("give exactly one of --count N and --config FILE");
     if (parser.isSet("config")) {
         QString error;
         auto loaded = LoadDevices(parser.value("config"), defaults, &error);
@@ -178,7 +186,7 @@ int main(int argc, char *argv[])
         devices = std::move(*loaded);
     } else {
         if (!ParseInt(parser, "count", 1, kMaxDevices, &count))
-            return Fail("--count takes 1 to 65536");
+            return Usage("--count takes 1 to 65536");
         devices.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
             devices.push_back(GeneratedDevice(i, defaults));
