@@ -54,6 +54,7 @@ ProgramFolder ProgramFolder::Decide(const Facts &facts)
     ProgramFolder folder;
     folder.FExecutableDir = WithSlash(facts.ExecutableDir);
     folder.FSharedDir = WithSlash(facts.SharedDir);
+    folder.FExecutableDirWritable = facts.ExecutableDirWritable;
     if (!facts.Home.isEmpty()) {
         folder.FSource = Source::Environment;
         folder.FPath = WithSlash(facts.Home);
@@ -101,8 +102,11 @@ QString ProgramFolder::Reason() const
     case Source::BesideExecutable:
         return QStringLiteral("the executable's folder %1 is writable").arg(FExecutableDir);
     case Source::PerUser:
-        return QStringLiteral("installed program (%1 is not a program folder): the per-user data "
-                              "folder, filled from %2")
+        return (FExecutableDirWritable
+                    ? QStringLiteral("installed: the executable's folder %1 has no DATA/ and %2 "
+                                     "the shipped files; the per-user data folder, filled from %2")
+                    : QStringLiteral("installed: the executable's folder %1 is not writable; the "
+                                     "per-user data folder, filled from %2"))
             .arg(FExecutableDir, FSharedDir);
     }
     return QString();

@@ -50,4 +50,5 @@ private:
     Source FSource = Source::BesideExecutable;
     QString FSharedDir;
     QString FExecutableDir;
+    bool FExecutableDirWritable = true;
 };
