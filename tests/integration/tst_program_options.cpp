@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +149,35 @@ private slots:
         QVERIFY2(run.Out.contains("NETSET_HOME"), qPrintable(run.Out));
         QVERIFY2(run.Out.contains(home + "DATA/data_NetSet.db"), qPrintable(run.Out));
         QVERIFY2(run.Out.contains(home + "report/print.fr3"), qPrintable(run.Out));
+    }
+
+    // The manual page and the bash completion know every verb and option the usage lists.
+    void documentationCoversTheUsage()
+    {
+        const Run run = Start("netset-cli", {"--help"});
+        QCOMPARE(run.Exit, 0);
+        auto read = [](const char *name) {
+            QFile f(QStringLiteral(NETSET_SOURCE_DIR "/dist/") + QLatin1String(name));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const QString page = read("netset-cli.1"), completion = read("netset-cli.bash");
+        QVERIFY(!page.isEmpty() && !completion.isEmpty());
+        QStringList words;
+        static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+        for (auto it = option.globalMatch(run.Out); it.hasNext();)
+            words << it.next().captured();
+        static const QRegularExpression verb(QStringLiteral("^  netset-cli ([a-z]+)"),
+                                             QRegularExpression::MultilineOption);
+        for (auto it = verb.globalMatch(run.Out); it.hasNext();)
+            words << it.next().captured(1);
+        words.removeDuplicates();
+        QVERIFY(words.size() > 20);
+        for (const QString &word : words) {
+            QString roff = word;
+            roff.replace(u'-', QStringLiteral("\\-"));
+            QVERIFY2(page.contains(roff), qPrintable(word + " is not in netset-cli(1)"));
+            QVERIFY2(completion.contains(word), qPrintable(word + " is not completed"));
+        }
     }
 
     // The window starts offscreen and closes itself as 退出 would.
