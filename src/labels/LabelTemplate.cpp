@@ -1,11 +1,13 @@
 #include "labels/LabelTemplate.h"
 
 #include "labels/Code128.h"
+#include "workflow/SafeSave.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -320,13 +322,7 @@ QByteArray LabelTemplate::Save() const
 
 bool LabelTemplate::SaveFile(const QString &fileName, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Save()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SafeSave::WriteFile(fileName, Save(), error);
 }
 
 void LabelTemplate::Clear()

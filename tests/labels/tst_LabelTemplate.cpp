@@ -1,3 +1,4 @@
+#include "../FullDisk.h"
 #include "LabelTestSupport.h"
 #include "labels/LabelTemplate.h"
 
@@ -18,6 +19,7 @@ private slots:
     void addAndRemoveKeepTheRest();
     void loadFailuresLeaveItEmpty_data();
     void loadFailuresLeaveItEmpty();
+    void fullDiskKeepsTheTemplate();
 };
 
 void TestLabelTemplate::roundTripUnchanged_data()
@@ -218,6 +220,29 @@ void TestLabelTemplate::loadFailuresLeaveItEmpty()
     QVERIFY(t.IsEmpty());
     QVERIFY(t.Objects().isEmpty());
     QVERIFY(!t.FindObject(QStringLiteral("BarCode1")).IsValid());
+}
+
+// The designer's 保存 on a full disk: an error, and the file as it was.
+void TestLabelTemplate::fullDiskKeepsTheTemplate()
+{
+    FullDisk disk;
+    if (!disk.IsReady())
+        QSKIP(qPrintable(disk.Reason()));
+    const QString path = disk.FilePath(QStringLiteral("print.fr3"));
+    const QByteArray original = ReadAll(ShippedTemplatePath());
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    LabelTemplate t;
+    QVERIFY(t.LoadFile(path));
+    t.FindObject(QStringLiteral("Memo1")).SetText(QStringLiteral("changed"));
+    QVERIFY(disk.Fill());
+    QString error;
+    QVERIFY(!t.SaveFile(path, &error));
+    QVERIFY2(!error.isEmpty(), "no reason given");
+    QCOMPARE(ReadAll(path), original);
 }
 
 QTEST_APPLESS_MAIN(TestLabelTemplate)
