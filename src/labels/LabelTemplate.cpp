@@ -31,6 +31,15 @@ double ToNumber(const QString &text, double def)
     return ok ? value : def;
 }
 
+// A file's number as an int: out-of-range values clamp, NaN gives def.
+int ToInt(double value, int def)
+{
+    if (std::isnan(value))
+        return def;
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
 bool ToBool(const QString &text, bool def)
 {
     if (text.compare(u"True", Qt::CaseInsensitive) == 0)
@@ -164,19 +173,19 @@ void LabelObject::SetFontPointSize(double points)
 
 bool LabelObject::Bold() const
 {
-    return int(Number("Font.Style", 0)) & kStyleBold;
+    return ToInt(Number("Font.Style", 0), 0) & kStyleBold;
 }
 
 void LabelObject::SetBold(bool bold)
 {
-    int style = int(Number("Font.Style", 0));
+    int style = ToInt(Number("Font.Style", 0), 0);
     style = bold ? style | kStyleBold : style & ~kStyleBold;
     FElement->SetAttribute(QStringLiteral("Font.Style"), QString::number(style));
 }
 
 bool LabelObject::Italic() const
 {
-    return int(Number("Font.Style", 0)) & kStyleItalic;
+    return ToInt(Number("Font.Style", 0), 0) & kStyleItalic;
 }
 
 LabelHAlign LabelObject::HAlign() const
@@ -246,7 +255,7 @@ bool LabelObject::ShowText() const
 
 int LabelObject::Rotation() const
 {
-    const int rotation = int(Number("Rotation", 0));
+    const int rotation = ToInt(Number("Rotation", 0), 0);
     return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
 }
 

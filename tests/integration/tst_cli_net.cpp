@@ -325,6 +325,20 @@ private slots:
         QCOMPARE(f.readAll(), before);
     }
 
+    // A template nested far too deeply is not loadable: print says so instead of crashing.
+    void printWithNestedTemplate()
+    {
+        ProgramFolder home;
+        QFile t(home.Dir.filePath("report/print.fr3"));
+        QVERIFY(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        t.write("<TfrxReport>" + QByteArray("<TfrxBand>").repeated(30000) +
+                QByteArray("</TfrxBand>").repeated(30000) + "</TfrxReport>");
+        t.close();
+        const Result r = RunCli(home, {"print", "--pdf", home.Dir.filePath("x.pdf")});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains("print.fr3") && r.Err.contains("nested"), r.Err.constData());
+    }
+
     // Over TCP the batch writes to the address and port the device reported; one it cannot reach
     // there shows "通讯失败", with no message, within the connect time-out.
     void tcpBatchUnreachable()
