@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 namespace {
 
@@ -151,6 +152,18 @@ bool SameName(const Codec &codec, const QByteArray &a, const QString &b)
     return codec.Decode(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// What a line says, as the reader sees it: a GBK pair may end in '[', ']' or '=', so decoding
+// a line as a whole can move its structure.
+QStringList Meaning(const Codec &codec, const QByteArray &line)
+{
+    QByteArray name, value;
+    if (SectionOf(line, &name))
+        return {QStringLiteral("["), codec.Decode(name)};
+    if (KeyOf(line, &name, &value))
+        return {QStringLiteral("="), codec.Decode(name), codec.Decode(value)};
+    return {};
+}
+
 QByteArray Join(const QList<Line> &lines)
 {
     QByteArray out;
@@ -267,9 +280,13 @@ bool Write(const QString &path, const QString &section, const QString &key, cons
         // GBK cannot hold the text, or the GBK file would now read as UTF-8: the whole file
         // moves to UTF-8, every line keeping its text.
         const Codec utf8(true);
-        for (Line &line : lines)
-            line.text = codec.Decode(line.text).toUtf8();
-        if (!compose(utf8, &out)) {
+        bool kept = true;
+        for (Line &line : lines) {
+            const QByteArray converted = codec.Decode(line.text).toUtf8();
+            kept = kept && Meaning(codec, line.text) == Meaning(utf8, converted);
+            line.text = converted;
+        }
+        if (!kept || !compose(utf8, &out)) {
             if (error)
                 *error = QStringLiteral("text cannot be stored");
             return false;

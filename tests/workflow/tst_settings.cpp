@@ -186,6 +186,13 @@ private slots:
         WriteSetting("Name", "ab");
         QCOMPARE(ReadSetting("Name"), QString("ab"));
         QCOMPARE(ReadSetting("Other"), QString("茅"));
+
+        // 81 5D is one GBK character ending in ']': decoded whole, the first line would no
+        // longer be a section. Such a file is left alone rather than changed in meaning.
+        const QByteArray odd("[\x81]\r\nK=1\r\n[APPSet]\r\nName=\xC9\xE8\r\n");
+        WriteAll(path, odd);
+        QVERIFY(!IniFile::Write(path, "APPSet", "Name", "😀"));
+        QCOMPARE(ReadAll(path), odd);
     }
 
     // A settings file far too large is neither read nor rewritten; one of a few MB is read in one
