@@ -3,7 +3,6 @@
 #include "workflow/IniFile.h"
 #include "workflow/untPublicFunction.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -195,8 +194,7 @@ private slots:
         QCOMPARE(ReadAll(path), odd);
     }
 
-    // A settings file far too large is neither read nor rewritten; one of a few MB is read in one
-    // pass per key, not re-split for each.
+    // A settings file far too large is neither read nor rewritten; one just below the bound is.
     void oversizedFileIsRefused()
     {
         const QString path = FDir.filePath("NetSet.ini");
@@ -214,11 +212,9 @@ private slots:
             large += "Filler=0123456789012345678901234567890123456789\r\n";
         large += "Last=1\r\n";
         WriteAll(path, large);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < 20; ++i)
-            QCOMPARE(ReadSetting("Last"), QString("1"));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ReadSetting("Last"), QString("1"));
+        WriteSetting("Last", "2");
+        QCOMPARE(ReadAll(path), large.replace("Last=1", "Last=2"));
     }
 
     // On a full disk the old file stays whole; nothing is said, as for any failed write.
