@@ -145,9 +145,9 @@ QByteArray ListAsJson(const DeviceListModel &devices)
 void ApplyStartupSettings(NetsetSession &session)
 {
     const QString codePage =
-        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
-    if (!codePage.isEmpty())
-        DeviceText::SetCodePage(codePage);
+        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network"));
+    if (QString why; !DeviceText::ApplyCodePageSetting(codePage, &why))
+        qWarning("%s", why.toUtf8().constData());
     session.FAutoEnrol = ReadBoolSetting(QStringLiteral("AutoBiud"), true);
     session.FBindType = quint8(ReadIntSetting(QStringLiteral("BindType"), 0));
 }

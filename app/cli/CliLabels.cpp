@@ -112,8 +112,12 @@ int RunRecords(QStringList args)
     if (toFile) {
         if (!exportFile.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
             exportFile += QStringLiteral(".xls");
-        if (!dm.ExportGrid(model, TDM::GridColumns(model, {0, 1, 2}), exportFile))
+        QString why;
+        if (!dm.ExportGrid(model, TDM::GridColumns(model, {0, 1, 2}), exportFile, &why)) {
+            std::fprintf(stderr, "records: cannot write %s: %s\n", exportFile.toUtf8().constData(),
+                         why.toUtf8().constData());
             return exitFailed;
+        }
     }
     if (json) {
         QJsonArray list;

@@ -69,9 +69,9 @@ int main(int argc, char **argv)
     }
 
     const QString codePage =
-        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
-    if (!codePage.isEmpty())
-        DeviceText::SetCodePage(codePage);
+        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network"));
+    if (QString why; !DeviceText::ApplyCodePageSetting(codePage, &why))
+        qWarning("%s", why.toUtf8().constData());
 
     // The data module comes before the main window, which uses it from its first reply on.
     TDM dm(ReadDatabaseSettings());

@@ -1,12 +1,12 @@
 #include "database/untDM.h"
 
 #include "link/DeviceText.h"
+#include "workflow/SafeSave.h"
 #include "workflow/untPublicFunction.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -396,18 +396,10 @@ QByteArray TDM::ExportText(QAbstractItemModel &model, const QList<TGridColumn> &
 }
 
 bool TDM::ExportGrid(QAbstractItemModel &model, const QList<TGridColumn> &columns,
-                     const QString &fileName)
+                     const QString &fileName, QString *error)
 {
     // A grid has rows only from an open database; without one there is nothing to export.
-    if (!Open(nullptr))
+    if (!Open(error))
         return false;
-    const QByteArray bytes = ExportText(model, columns);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeSave::WriteFile(fileName, ExportText(model, columns), error);
 }

@@ -76,9 +76,10 @@ public:
                            QList<QSqlRecord> *rows);
 
     // Writes the model's rows as the export text (tab-separated, GBK); false, and no file, when
-    // the database cannot be opened or the file cannot be written.
+    // the database cannot be opened or the file cannot be written (the reason in error; a file
+    // that was there stays as it was).
     bool ExportGrid(QAbstractItemModel &model, const QList<TGridColumn> &columns,
-                    const QString &fileName);
+                    const QString &fileName, QString *error = nullptr);
 
     // The export text itself, in the devices' code page.
     static QByteArray ExportText(QAbstractItemModel &model, const QList<TGridColumn> &columns);

@@ -47,8 +47,11 @@ public:
         return false;
     }
 
-    std::unique_ptr<XmlElement> ReadElement()
+    std::unique_ptr<XmlElement> ReadElement(int depth = 1)
     {
+        // Reading, copying, writing and freeing all descend the tree: a bound keeps the stack.
+        if (depth > kMaxXmlDepth)
+            return FailNull("elements nested too deeply");
         if (P >= S.size() || S[P] != u'<')
             return FailNull("element expected");
         ++P;
@@ -126,7 +129,7 @@ public:
             if (!Error.isEmpty())
                 return nullptr;
             flushText();
-            auto child = ReadElement();
+            auto child = ReadElement(depth + 1);
             if (!child)
                 return nullptr;
             child->Parent = element.get();
@@ -398,12 +401,21 @@ bool XmlDocument::Parse(const QByteArray &bytes, QString *error)
     FBom = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArray body = FBom ? bytes.mid(3) : bytes;
     FEncoding = FBom ? QByteArray("UTF-8") : DeclaredEncoding(body);
-    QStringDecoder decoder(FEncoding.constData());
+    // Stateless: a sequence cut off at the end is an error, not silently held back; a second
+    // mark is text of the file, not one more to skip.
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder decoder(FEncoding.constData(), flags);
     if (!decoder.isValid())
         return fail(QStringLiteral("unsupported encoding %1").arg(QString::fromLatin1(FEncoding)));
     const QString text = decoder(body);
     if (decoder.hasError())
         return fail(QStringLiteral("bytes invalid in %1").arg(QString::fromLatin1(FEncoding)));
+    // An unchanged template is written back byte for byte: bytes the encoding does not give back
+    // as they were would be changed by the first save.
+    QStringEncoder encoder(FEncoding.constData(), flags);
+    if (encoder(text) != body)
+        return fail(QStringLiteral("bytes not kept by %1").arg(QString::fromLatin1(FEncoding)));
 
     Parser parser(text);
     FProlog.clear();
@@ -426,7 +438,8 @@ QByteArray XmlDocument::Serialize() const
     if (FRoot)
         FRoot->Serialize(text);
     text += FEpilog;
-    QStringEncoder encoder(FEncoding.constData());
+    QStringEncoder encoder(FEncoding.constData(), QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
     QByteArray bytes = encoder(text);
     return FBom ? QByteArray("\xEF\xBB\xBF") + bytes : bytes;
 }

@@ -21,6 +21,9 @@ struct XmlAttribute
 
 class XmlElement;
 
+// Report templates nest a handful of levels; a file nested deeper than this is refused.
+constexpr int kMaxXmlDepth = 256;
+
 // One child: either verbatim text (whitespace, text, comments, CDATA, processing instructions)
 // or an element.
 struct XmlChild
@@ -61,7 +64,8 @@ public:
 class XmlDocument
 {
 public:
-    // Reads UTF-8 (with or without BOM) or the encoding the declaration names.
+    // Reads UTF-8 (with or without BOM) or the encoding the declaration names; refuses bytes
+    // the encoding would not write back the same, and elements nested past kMaxXmlDepth.
     bool Parse(const QByteArray &bytes, QString *error = nullptr);
     QByteArray Serialize() const;
 

@@ -1,11 +1,13 @@
 #include "labels/LabelTemplate.h"
 
 #include "labels/Code128.h"
+#include "workflow/SafeSave.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,6 +29,15 @@ double ToNumber(const QString &text, double def)
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok ? value : def;
+}
+
+// A file's number as an int: out-of-range values clamp, NaN gives def.
+int ToInt(double value, int def)
+{
+    if (std::isnan(value))
+        return def;
+    return int(std::clamp(value, double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
 }
 
 bool ToBool(const QString &text, bool def)
@@ -162,19 +173,19 @@ void LabelObject::SetFontPointSize(double points)
 
 bool LabelObject::Bold() const
 {
-    return int(Number("Font.Style", 0)) & kStyleBold;
+    return ToInt(Number("Font.Style", 0), 0) & kStyleBold;
 }
 
 void LabelObject::SetBold(bool bold)
 {
-    int style = int(Number("Font.Style", 0));
+    int style = ToInt(Number("Font.Style", 0), 0);
     style = bold ? style | kStyleBold : style & ~kStyleBold;
     FElement->SetAttribute(QStringLiteral("Font.Style"), QString::number(style));
 }
 
 bool LabelObject::Italic() const
 {
-    return int(Number("Font.Style", 0)) & kStyleItalic;
+    return ToInt(Number("Font.Style", 0), 0) & kStyleItalic;
 }
 
 LabelHAlign LabelObject::HAlign() const
@@ -244,7 +255,7 @@ bool LabelObject::ShowText() const
 
 int LabelObject::Rotation() const
 {
-    const int rotation = int(Number("Rotation", 0));
+    const int rotation = ToInt(Number("Rotation", 0), 0);
     return rotation == 90 || rotation == 180 || rotation == 270 ? rotation : 0;
 }
 
@@ -320,13 +331,7 @@ QByteArray LabelTemplate::Save() const
 
 bool LabelTemplate::SaveFile(const QString &fileName, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Save()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SafeSave::WriteFile(fileName, Save(), error);
 }
 
 void LabelTemplate::Clear()

@@ -20,16 +20,6 @@ CodePageState &State()
     return state;
 }
 
-bool IsAsciiCompatible(const QString &name)
-{
-    QByteArray ascii;
-    for (int c = 1; c < 0x80; ++c)
-        ascii.append(char(c));
-    QStringDecoder decoder(name.toLatin1().constData());
-    const QString text = decoder.decode(ascii);
-    return !decoder.hasError() && text == QString::fromLatin1(ascii);
-}
-
 // Creating an ICU converter costs more than decoding a name: keep one per thread.
 struct Converters
 {
@@ -73,7 +63,7 @@ bool SetCodePage(const QString &name)
     if (!probe.isValid())
         return false;
     State().Name = name;
-    State().AsciiCompatible = IsAsciiCompatible(name);
+    State().AsciiCompatible = DeviceText::IsAsciiCompatible(name);
     ++State().Generation;
     return true;
 }
@@ -81,6 +71,43 @@ bool SetCodePage(const QString &name)
 QString CodePage()
 {
     return State().Name;
+}
+
+bool IsAsciiCompatible(const QString &name)
+{
+    QByteArray ascii;
+    for (int c = 0; c < 0x80; ++c)
+        ascii.append(char(c));
+    const QByteArray codec = name.toLatin1();
+    QStringDecoder decoder(codec.constData(), QStringConverter::Flag::Stateless);
+    QStringEncoder encoder(codec.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid() || !encoder.isValid())
+        return false;
+    const QString text = decoder.decode(ascii);
+    const QByteArray back = encoder.encode(QString::fromLatin1(ascii));
+    return !decoder.hasError() && !encoder.hasError() && text == QString::fromLatin1(ascii) &&
+           back == ascii;
+}
+
+bool ApplyCodePageSetting(const QString &name, QString *message)
+{
+    const QString fallback = QStringLiteral("GBK");
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return SetCodePage(fallback);
+    if (!QStringEncoder(wanted.toLatin1().constData()).isValid()) {
+        SetCodePage(fallback);
+        if (message)
+            *message = QStringLiteral("未知的代码页 CodePage=%1，使用 GBK").arg(wanted);
+        return false;
+    }
+    if (!IsAsciiCompatible(wanted)) {
+        SetCodePage(fallback);
+        if (message)
+            *message = QStringLiteral("代码页 CodePage=%1 与 ASCII 不兼容，使用 GBK").arg(wanted);
+        return false;
+    }
+    return SetCodePage(wanted);
 }
 
 QString Decode(const QByteArray &bytes)

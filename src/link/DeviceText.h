@@ -12,6 +12,14 @@ namespace DeviceText {
 bool SetCodePage(const QString &name);
 QString CodePage();
 
+// Whether every byte below 0x80 stands for its ASCII character both ways, as names, INI text
+// and the frames' zero padding assume (UTF-16 and UTF-32 do not).
+bool IsAsciiCompatible(const QString &name);
+
+// Applies the CodePage setting: empty keeps GBK; an unknown or not ASCII-compatible page is
+// refused, GBK is used and false returned with the message to tell.
+bool ApplyCodePageSetting(const QString &name, QString *message);
+
 QString Decode(const QByteArray &bytes);
 QByteArray Encode(const QString &text);
 

@@ -1,12 +1,17 @@
 #include "workflow/IniFile.h"
 
-#include "link/DeviceText.h"
+#include "workflow/SafeSave.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
 
 namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
 
 struct Line
 {
@@ -36,6 +41,85 @@ QList<Line> SplitLines(const QByteArray &data)
     return lines;
 }
 
+// Qt 6.4's decoder does not flag every malformed sequence (a lead byte without its
+// continuation passes): what survives the round trip unchanged is valid.
+bool IsValidUtf8(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+bool IsAscii(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// One access's view of the file's text encoding. Settings lines are nearly always ASCII, which
+// needs no converter.
+class Codec
+{
+public:
+    explicit Codec(bool utf8) : Utf8(utf8) {}
+
+    QString Decode(const QByteArray &bytes) const
+    {
+        if (Utf8)
+            return QString::fromUtf8(bytes);
+        if (IsAscii(bytes))
+            return QString::fromLatin1(bytes);
+        QStringDecoder decoder("GBK");
+        return decoder.decode(bytes);
+    }
+    // False when the text has no exact form in this encoding.
+    bool Encode(const QString &text, QByteArray *bytes) const
+    {
+        if (Utf8) {
+            *bytes = text.toUtf8();
+            return true;
+        }
+        QStringEncoder encoder("GBK");
+        *bytes = encoder.encode(text);
+        return !encoder.hasError() && Decode(*bytes) == text;
+    }
+
+    bool Utf8;
+};
+
+// The file's bytes without the mark, and whether it had one.
+struct Content
+{
+    bool Bom = false;
+    QByteArray Body;
+    bool Utf8() const { return IsValidUtf8(Body); }
+};
+
+enum class LoadResult
+{
+    Loaded,
+    Missing,
+    TooLarge
+};
+
+LoadResult Load(const QString &path, Content *content, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult::Missing;
+    if (file.size() > IniFile::kMaxFileSize) {
+        if (error)
+            *error = QStringLiteral("设置文件超过 %1 MiB，未读取：%2")
+                         .arg(IniFile::kMaxFileSize / (1024 * 1024))
+                         .arg(QFileInfo(path).absoluteFilePath());
+        return LoadResult::TooLarge;
+    }
+    QByteArray data = file.readAll();
+    content->Bom = data.startsWith(kBom);
+    content->Body = content->Bom ? data.mid(kBom.size()) : data;
+    return LoadResult::Loaded;
+}
+
 // The section name of a "[name]" line, or nothing.
 bool SectionOf(const QByteArray &line, QByteArray *name)
 {
@@ -63,72 +147,95 @@ bool KeyOf(const QByteArray &line, QByteArray *key, QByteArray *value)
     return true;
 }
 
-bool SameName(const QByteArray &a, const QString &b)
+bool SameName(const Codec &codec, const QByteArray &a, const QString &b)
 {
-    return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0 &&
-           a.size() == DeviceText::Encode(b).size();
+    return codec.Decode(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool Load(const QString &path, QByteArray *data)
+// What a line says, as the reader sees it: a GBK pair may end in '[', ']' or '=', so decoding
+// a line as a whole can move its structure.
+QStringList Meaning(const Codec &codec, const QByteArray &line)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *data = file.readAll();
-    return true;
+    QByteArray name, value;
+    if (SectionOf(line, &name))
+        return {QStringLiteral("["), codec.Decode(name)};
+    if (KeyOf(line, &name, &value))
+        return {QStringLiteral("="), codec.Decode(name), codec.Decode(value)};
+    return {};
+}
+
+QByteArray Join(const QList<Line> &lines)
+{
+    QByteArray out;
+    for (const Line &line : lines)
+        out += line.text + line.ending;
+    return out;
 }
 
 } // namespace
 
 namespace IniFile {
 
-bool Read(const QString &path, const QString &section, const QString &key, QString *value)
+bool Read(const QString &path, const QString &section, const QString &key, QString *value,
+          QString *error)
 {
-    QByteArray data;
-    if (!Load(path, &data))
+    Content content;
+    if (Load(path, &content, error) != LoadResult::Loaded)
         return false;
+    const Codec codec(content.Utf8());
+    const QByteArray &data = content.Body;
     bool inSection = false;
-    for (const Line &line : SplitLines(data)) {
+    // Line by line up to the key: one pass over the file, no copy of it.
+    qsizetype start = 0;
+    while (start < data.size()) {
+        qsizetype nl = data.indexOf('\n', start);
+        if (nl < 0)
+            nl = data.size();
+        const QByteArray text = data.mid(start, nl - start);
+        start = nl + 1;
         QByteArray name;
-        if (SectionOf(line.text, &name)) {
-            inSection = SameName(name, section);
+        if (SectionOf(text, &name)) {
+            inSection = SameName(codec, name, section);
             continue;
         }
         QByteArray k, v;
-        if (inSection && KeyOf(line.text, &k, &v) && SameName(k, key)) {
+        if (inSection && KeyOf(text, &k, &v) && SameName(codec, k, key)) {
             // A value wrapped in matching quotes is read without them, as Windows does.
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.mid(1, v.size() - 2);
-            *value = DeviceText::Decode(v);
+            *value = codec.Decode(v);
             return true;
         }
     }
     return false;
 }
 
-bool Write(const QString &path, const QString &section, const QString &key, const QString &value)
+bool Write(const QString &path, const QString &section, const QString &key, const QString &value,
+           QString *error)
 {
-    QByteArray data;
-    Load(path, &data);
-    QList<Line> lines = SplitLines(data);
+    Content content;
+    if (Load(path, &content, error) == LoadResult::TooLarge)
+        return false;
+    // A new or plain-ASCII file takes UTF-8, which reads back as written whatever it holds.
+    Codec codec(content.Utf8());
+    QList<Line> lines = SplitLines(content.Body);
     QByteArray ending = "\r\n";
     for (const Line &line : lines)
         if (!line.ending.isEmpty()) {
             ending = line.ending;
             break;
         }
-    const QByteArray newLine = DeviceText::Encode(key) + '=' + DeviceText::Encode(value);
 
     qsizetype sectionAt = -1; // line index of the section header
     qsizetype insertAt = -1;  // after the section's last key line
+    qsizetype replaceAt = -1;
     bool inSection = false;
-    bool done = false;
-    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
+    for (qsizetype i = 0; i < lines.size() && replaceAt < 0; ++i) {
         QByteArray name;
         if (SectionOf(lines[i].text, &name)) {
             if (inSection)
                 break;
-            inSection = SameName(name, section);
+            inSection = SameName(codec, name, section);
             if (inSection) {
                 sectionAt = i;
                 insertAt = i + 1;
@@ -138,34 +245,57 @@ bool Write(const QString &path, const QString &section, const QString &key, cons
         QByteArray k;
         if (!inSection || !KeyOf(lines[i].text, &k, nullptr))
             continue;
-        if (SameName(k, key)) {
-            lines[i].text = newLine;
-            done = true;
-        } else {
+        if (SameName(codec, k, key))
+            replaceAt = i;
+        else
             insertAt = i + 1;
-        }
-    }
-    if (!done) {
-        if (!lines.isEmpty() && lines.back().ending.isEmpty() && !lines.back().text.isEmpty())
-            lines.back().ending = ending;
-        if (sectionAt < 0) {
-            lines.append({'[' + DeviceText::Encode(section) + ']', ending});
-            lines.append({newLine, ending});
-        } else {
-            lines.insert(insertAt, {newLine, ending});
-        }
     }
 
+    auto compose = [&](const Codec &c, QByteArray *out) {
+        QByteArray keyLine, sectionLine;
+        if (!c.Encode(key + u'=' + value, &keyLine) ||
+            !c.Encode(u'[' + section + u']', &sectionLine))
+            return false;
+        QList<Line> result = lines;
+        if (replaceAt >= 0) {
+            result[replaceAt].text = keyLine;
+        } else {
+            if (!result.isEmpty() && result.back().ending.isEmpty() &&
+                !result.back().text.isEmpty())
+                result.back().ending = ending;
+            if (sectionAt < 0) {
+                result.append({sectionLine, ending});
+                result.append({keyLine, ending});
+            } else {
+                result.insert(insertAt, {keyLine, ending});
+            }
+        }
+        *out = Join(result);
+        // The encoding is told from the bytes on every read: it must not flip under the
+        // lines already there.
+        return IsValidUtf8(*out) == c.Utf8;
+    };
     QByteArray out;
-    for (const Line &line : lines)
-        out += line.text + line.ending;
-    QSaveFile file(path);
+    if (!compose(codec, &out)) {
+        // GBK cannot hold the text, or the GBK file would now read as UTF-8: the whole file
+        // moves to UTF-8, every line keeping its text.
+        const Codec utf8(true);
+        bool kept = true;
+        for (Line &line : lines) {
+            const QByteArray converted = codec.Decode(line.text).toUtf8();
+            kept = kept && Meaning(codec, line.text) == Meaning(utf8, converted);
+            line.text = converted;
+        }
+        if (!kept || !compose(utf8, &out)) {
+            if (error)
+                *error = QStringLiteral("text cannot be stored");
+            return false;
+        }
+    }
+    if (content.Bom)
+        out.prepend(kBom);
     // A folder we may not create files in can still hold a writable NetSet.ini.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(out);
-    return file.commit();
+    return SafeSave::WriteFile(path, out, error, true);
 }
 
 } // namespace IniFile

@@ -5,11 +5,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QMutex>
 #include <QNetworkInterface>
+#include <QSet>
 
 namespace {
 const QString kAppSection = QStringLiteral("APPSet");
 const QString kSettingsFile = QStringLiteral("NetSet.ini");
+
+// Settings are read dozens of times a session: a file we refuse is told once, not at each key.
+void ReportOnce(const QString &problem)
+{
+    static QMutex mutex;
+    static QSet<QString> told;
+    QMutexLocker lock(&mutex);
+    if (told.contains(problem))
+        return;
+    told.insert(problem);
+    qWarning("%s", problem.toUtf8().constData());
+}
 } // namespace
 
 QString GetAppPath()
@@ -21,16 +36,24 @@ QString ReadSetting(const QString &key, const QString &def, const QString &secti
                     const QString &fileName)
 {
     const QString path = fileName.isEmpty() ? GetAppPath() + kSettingsFile : fileName;
-    QString value;
-    if (!IniFile::Read(path, section.isEmpty() ? kAppSection : section, key, &value))
-        return def;
+    QString value, problem;
+    if (!IniFile::Read(path, section.isEmpty() ? kAppSection : section, key, &value, &problem)) {
+        if (problem.isEmpty())
+            return def;
+        ReportOnce(problem);
+        return QString();
+    }
     return value;
 }
 
 void WriteSetting(const QString &key, const QString &value, const QString &section)
 {
-    IniFile::Write(GetAppPath() + kSettingsFile, section.isEmpty() ? kAppSection : section, key,
-                   value);
+    // Silent by design, except for a file we refuse to touch at all.
+    QString problem;
+    const QString path = GetAppPath() + kSettingsFile;
+    if (!IniFile::Write(path, section.isEmpty() ? kAppSection : section, key, value, &problem) &&
+        QFileInfo(path).size() > IniFile::kMaxFileSize)
+        ReportOnce(problem);
 }
 
 int SettingToInt(const QString &text, int def)

@@ -9,12 +9,13 @@
 // executable's folder, or for an installed program the per-user data folder (ProgramFolder).
 QString GetAppPath();
 
-// Text stored under key, or def when the section or key is absent; empty text on a failure.
+// Text stored under key, or def when the section or key is absent; empty text on a failure
+// (a settings file above IniFile::kMaxFileSize is refused, told once on standard error).
 // section empty: APPSet. fileName empty: NetSet.ini in the program folder; else a full path.
 QString ReadSetting(const QString &key, const QString &def = QString(),
                     const QString &section = QString(), const QString &fileName = QString());
 
-// Stores value under key in NetSet.ini; a failure is ignored.
+// Stores value under key in NetSet.ini; a failure is ignored, and leaves the file as it was.
 void WriteSetting(const QString &key, const QString &value, const QString &section = QString());
 
 // Conversions with the key's own default: integers as decimal text; booleans as a number

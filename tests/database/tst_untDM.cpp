@@ -1,6 +1,7 @@
 // The data module on the shipped SQLite database and, when NETSET_TEST_PG names a throwaway
 // PostgreSQL database, the same cases there (every test runs once per backend).
 
+#include "../FullDisk.h"
 #include "PgTestSettings.h"
 #include "cli/CliDb.h"
 #include "database/DbSchema.h"
@@ -22,6 +23,12 @@
 #include <vector>
 
 namespace {
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // The columns of an AutoSetNet row that the cases look at.
 struct Row
@@ -458,8 +465,25 @@ private slots:
         QVERIFY(filled.open(QIODevice::ReadOnly));
         QCOMPARE(filled.readAll(), "ID\tMAC\tTime\t\r42\t00-11\t" + time.toUtf8() + "\t\r\r\n");
 
-        QVERIFY(!dm->ExportGrid(model, columns, FDir->filePath(QStringLiteral("no/such/x.xls"))));
+        QString why;
+        QVERIFY(
+            !dm->ExportGrid(model, columns, FDir->filePath(QStringLiteral("no/such/x.xls")), &why));
+        QVERIFY2(!why.isEmpty(), "no reason given");
         QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("no/such/x.xls"))));
+
+        // A full disk: the reason, and the earlier export as it was (not an empty file).
+        FullDisk disk;
+        if (!disk.IsReady())
+            QSKIP(qPrintable(disk.Reason()));
+        const QString onDisk = disk.FilePath(QStringLiteral("out.xls"));
+        QVERIFY(dm->ExportGrid(model, columns, onDisk));
+        const QByteArray before = ReadFile(onDisk);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(disk.Fill());
+        why.clear();
+        QVERIFY(!dm->ExportGrid(model, columns, onDisk, &why));
+        QVERIFY2(!why.isEmpty(), "no reason given");
+        QCOMPARE(ReadFile(onDisk), before);
     }
 
     void missingDatabase()

@@ -1,5 +1,6 @@
 // netset-cli against netset-devsim with real sockets: broadcast inside a private pair of network
 // namespaces, TCP on loopback.
+#include "../FullDisk.h"
 #include "../net/NetnsFixture.h"
 
 #include <QDir>
@@ -295,6 +296,47 @@ private slots:
         QCOMPARE(r.Code, 0);
         QVERIFY(QFile::exists(home.Dir.filePath("log.XLS")));
         QVERIFY(!QFile::exists(home.Dir.filePath("log.XLS.xls")));
+    }
+
+    // An export that cannot be written exits 1 and says why; on a full disk the old file stays.
+    void recordsExportFailures()
+    {
+        ProgramFolder home;
+        Result r = RunCli(home, {"records", "--export", home.Dir.filePath("no/such/log.xls")});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains("no/such/log.xls"), r.Err.constData());
+        QVERIFY(!QFile::exists(home.Dir.filePath("no/such/log.xls")));
+
+        FullDisk disk;
+        if (!disk.IsReady())
+            QSKIP(qPrintable(disk.Reason()));
+        const QString file = disk.FilePath("log.xls");
+        QCOMPARE(RunCli(home, {"records", "--export", file}).Code, 0);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(disk.Fill());
+        r = RunCli(home, {"records", "--export", file});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains("log.xls") && r.Err.contains("space"), r.Err.constData());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // A template nested far too deeply is not loadable: print says so instead of crashing.
+    void printWithNestedTemplate()
+    {
+        ProgramFolder home;
+        QFile t(home.Dir.filePath("report/print.fr3"));
+        QVERIFY(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        t.write("<TfrxReport>" + QByteArray("<TfrxBand>").repeated(30000) +
+                QByteArray("</TfrxBand>").repeated(30000) + "</TfrxReport>");
+        t.close();
+        const Result r = RunCli(home, {"print", "--pdf", home.Dir.filePath("x.pdf")});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains("print.fr3") && r.Err.contains("nested"), r.Err.constData());
     }
 
     // Over TCP the batch writes to the address and port the device reported; one it cannot reach

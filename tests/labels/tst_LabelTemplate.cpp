@@ -1,3 +1,4 @@
+#include "../FullDisk.h"
 #include "LabelTestSupport.h"
 #include "labels/LabelTemplate.h"
 
@@ -18,6 +19,11 @@ private slots:
     void addAndRemoveKeepTheRest();
     void loadFailuresLeaveItEmpty_data();
     void loadFailuresLeaveItEmpty();
+    void loadedMeansSavedByteForByte_data();
+    void loadedMeansSavedByteForByte();
+    void deepNestingIsRefused();
+    void hugeNumbersClamp();
+    void fullDiskKeepsTheTemplate();
 };
 
 void TestLabelTemplate::roundTripUnchanged_data()
@@ -218,6 +224,90 @@ void TestLabelTemplate::loadFailuresLeaveItEmpty()
     QVERIFY(t.IsEmpty());
     QVERIFY(t.Objects().isEmpty());
     QVERIFY(!t.FindObject(QStringLiteral("BarCode1")).IsValid());
+}
+
+// Whatever loads saves unchanged as the very same bytes (the probe's findings).
+void TestLabelTemplate::loadedMeansSavedByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char *name :
+         {"cut-sequence.fr3", "second-bom.fr3", "huge-numbers.fr3", "nested.fr3"})
+        QTest::newRow(name) << ReadAll(FixturePath(QStringLiteral("../fuzz-template/") + name));
+    QTest::newRow("cut GBK sequence") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"GBK\"?><TfrxReport Name=\"\xC9\xE8\"/>\xC9");
+    QTest::newRow("mark inside") << QByteArray("<TfrxReport Name=\"\xEF\xBB\xBF\"/>");
+}
+
+void TestLabelTemplate::loadedMeansSavedByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    LabelTemplate t;
+    if (t.Load(bytes))
+        QCOMPARE(t.Save(), bytes);
+}
+
+// Reading, building and freeing a deeply nested file must not exhaust the stack: such a file
+// is not loadable; a sane depth still is.
+void TestLabelTemplate::deepNestingIsRefused()
+{
+    auto nested = [](int levels) {
+        QByteArray bytes("<TfrxReport>");
+        for (int i = 0; i < levels; ++i)
+            bytes += "<TfrxBand Top=\"1\">";
+        for (int i = 0; i < levels; ++i)
+            bytes += "</TfrxBand>";
+        return bytes + "</TfrxReport>";
+    };
+    LabelTemplate t;
+    QString error;
+    QVERIFY(!t.Load(nested(100000), &error));
+    QVERIFY2(error.contains(QStringLiteral("nested")), qPrintable(error));
+    QVERIFY(t.IsEmpty());
+    QVERIFY2(t.Load(nested(200), &error), qPrintable(error));
+    QCOMPARE(t.Objects().size(), 0);
+    const LabelTemplate copy(t);
+    QCOMPARE(copy.Save(), nested(200));
+}
+
+void TestLabelTemplate::hugeNumbersClamp()
+{
+    LabelTemplate t;
+    QVERIFY(t.LoadFile(FixturePath(QStringLiteral("../fuzz-template/huge-numbers.fr3"))));
+    const LabelObject memo = t.FindObject(QStringLiteral("Memo1"));
+    const LabelObject code = t.FindObject(QStringLiteral("BarCode1"));
+    QVERIFY(memo.IsValid() && code.IsValid());
+    QVERIFY(memo.Bold()); // INT_MAX: every style bit
+    QCOMPARE(code.Rotation(), 0);
+    for (const char *value : {"-1e300", "nan", "inf"}) {
+        code.Element()->SetAttribute(QStringLiteral("Rotation"), QString::fromLatin1(value));
+        memo.Element()->SetAttribute(QStringLiteral("Font.Style"), QString::fromLatin1(value));
+        QCOMPARE(code.Rotation(), 0);
+        (void)memo.Italic();
+    }
+}
+
+// The designer's 保存 on a full disk: an error, and the file as it was.
+void TestLabelTemplate::fullDiskKeepsTheTemplate()
+{
+    FullDisk disk;
+    if (!disk.IsReady())
+        QSKIP(qPrintable(disk.Reason()));
+    const QString path = disk.FilePath(QStringLiteral("print.fr3"));
+    const QByteArray original = ReadAll(ShippedTemplatePath());
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    LabelTemplate t;
+    QVERIFY(t.LoadFile(path));
+    t.FindObject(QStringLiteral("Memo1")).SetText(QStringLiteral("changed"));
+    QVERIFY(disk.Fill());
+    QString error;
+    QVERIFY(!t.SaveFile(path, &error));
+    QVERIFY2(!error.isEmpty(), "no reason given");
+    QCOMPARE(ReadAll(path), original);
 }
 
 QTEST_APPLESS_MAIN(TestLabelTemplate)

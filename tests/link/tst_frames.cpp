@@ -245,6 +245,35 @@ private slots:
         QCOMPARE(DeviceText::CodePage(), QString("GBK"));
     }
 
+    // The setting refuses a page in which ASCII bytes are not ASCII (names, padding, INI).
+    void codePageSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("none") << "" << true << "GBK";
+        QTest::newRow("big5") << " Big5 " << true << "Big5";
+        QTest::newRow("utf-8") << "UTF-8" << true << "UTF-8";
+        QTest::newRow("utf-16") << "UTF-16" << false << "GBK";
+        QTest::newRow("utf-16le") << "UTF-16LE" << false << "GBK";
+        QTest::newRow("utf-32") << "UTF-32" << false << "GBK";
+        QTest::newRow("unknown") << "no-such-page" << false << "GBK";
+    }
+    void codePageSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, accepted);
+        QFETCH(QString, used);
+        QVERIFY(DeviceText::SetCodePage("Big5"));
+        QString message;
+        QCOMPARE(DeviceText::ApplyCodePageSetting(setting, &message), accepted);
+        QCOMPARE(DeviceText::CodePage(), used);
+        QCOMPARE(message.isEmpty(), accepted);
+        if (!accepted)
+            QVERIFY2(message.contains(setting.trimmed()), qPrintable(message));
+        QVERIFY(DeviceText::SetCodePage("GBK"));
+    }
+
     void decodeReport()
     {
         const DeviceRecord r = DecodeReport(ReportBytes(), 0);
