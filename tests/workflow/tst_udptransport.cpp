@@ -86,31 +86,44 @@ private slots:
 
     // A flood is cut at the queue's bound, counted and told once; what was queued before it
     // stays, in order, and the next flood after the queue ran empty is told again.
+    void queueBoundedByBytes_data()
+    {
+        QTest::addColumn<qint64>("limit"); // 0: the default
+        QTest::addColumn<int>("count");
+        QTest::newRow("small bound") << qint64(50 * (2048 + DatagramQueue::kEntryOverhead)) << 300;
+        // The probe's flood: 100,000 datagrams of 2,048 bytes queued 215 MB while a batch ran.
+        QTest::newRow("default bound, garbage flood") << qint64(0) << 100000;
+    }
     void queueBoundedByBytes()
     {
+        QFETCH(qint64, limit);
+        QFETCH(int, count);
         constexpr int kSize = 2048;
-        constexpr int kFits = 50;
-        const qint64 cost = kSize + DatagramQueue::kEntryOverhead;
-        FReceiver->SetQueueLimit(kFits * cost);
+        if (limit)
+            FReceiver->SetQueueLimit(limit);
+        const int fits = int(FReceiver->QueueLimit() / (kSize + DatagramQueue::kEntryOverhead));
+        QVERIFY(fits < count);
         QSignalSpy told(FReceiver.get(), &UdpReceiver::DatagramsDropped);
         FReceiver->SetHeld(true);
-        QVERIFY(Feed(*FReceiver, FFrom, 0, 300, kSize));
-        QCOMPARE(FReceiver->Queued(), kFits);
-        QCOMPARE(FReceiver->Dropped(), 300 - kFits);
+        QVERIFY(Feed(*FReceiver, FFrom, 0, quint32(count), kSize));
+        QCOMPARE(FReceiver->Queued(), fits);
+        QCOMPARE(FReceiver->Dropped(), count - fits);
         QTRY_COMPARE(told.size(), 1);
         QVERIFY(told[0][0].toLongLong() > 0);
         QTest::qWait(50);
         QCOMPARE(told.size(), 1);
+        qInfo("%d datagrams of %d bytes: %d kept, %lld dropped", count, kSize, fits,
+              FReceiver->Dropped());
 
         FReceiver->SetHeld(false);
-        QTRY_COMPARE(FHandled.size(), kFits);
-        for (int i = 0; i < kFits; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(FHandled.size(), fits, 10000);
+        for (int i = 0; i < fits; ++i)
             QCOMPARE(FHandled[i], quint32(i));
 
         FReceiver->SetHeld(true);
-        QVERIFY(Feed(*FReceiver, FFrom, 1000, kFits + 1, kSize));
+        QVERIFY(Feed(*FReceiver, FFrom, quint32(count), quint32(fits + 1), kSize));
         QTRY_COMPARE(told.size(), 2);
-        QCOMPARE(FReceiver->Dropped(), 300 - kFits + 1);
+        QCOMPARE(FReceiver->Dropped(), count - fits + 1);
     }
 
     // The default bound keeps every reply of a burst far larger than the biggest one expected
