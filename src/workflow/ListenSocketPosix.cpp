@@ -152,8 +152,14 @@ bool ListenSocket::WaitReadable()
             return false;
         if (fds[0].revents & POLLIN)
             return true;
-        if (fds[0].revents & (POLLERR | POLLNVAL))
+        if (fds[0].revents & POLLNVAL)
             return false;
+        if (fds[0].revents & POLLERR) {
+            // A pending socket error (an ICMP report) is taken so that it does not wake us again.
+            int code = 0;
+            socklen_t length = sizeof code;
+            ::getsockopt(F->Socket, SOL_SOCKET, SO_ERROR, &code, &length);
+        }
     }
 }
 

@@ -32,7 +32,8 @@
 //
 // Up(NetnsFixture::TwoCards) gives the tool two cards, each on a bridge of its own in NAME-sw and
 // each on one half of the test network: eth0 (office, default route, 10.77.0.1/17) towards
-// NAME-dev as above, eth1 (10.77.128.1/17) towards NAME-dev2 (10.77.128.2, 10.77.131.0/24 local).
+// NAME-dev as above, eth1 (10.77.128.1/17) towards NAME-dev2 (10.77.128.2; 10.77.131.0/24 and
+// 10.77.192.0/18 local).
 class NetnsFixture
 {
 public:
@@ -44,6 +45,7 @@ public:
     static constexpr const char *kToolAddress2 = "10.77.128.1";
     static constexpr const char *kDev2Address = "10.77.128.2";
     static constexpr const char *kSmallRange2 = "10.77.131.1"; // first of 254 device addresses
+    static constexpr const char *kLargeRange2 = "10.77.192.1"; // first of 16382 device addresses
 
     enum Layout
     {

@@ -7,8 +7,8 @@
 #                        halved: NAME-tool has eth0 (10.77.0.1/17, the office side, with the
 #                        default route) and eth1 (10.77.128.1/17, the device cable), on two
 #                        bridges in NAME-sw; NAME-dev (10.77.0.2/17, the same ranges local as
-#                        above) behind eth0, NAME-dev2 (10.77.128.2/17, 10.77.131.0/24 local)
-#                        behind eth1
+#                        above) behind eth0, NAME-dev2 (10.77.128.2/17, 10.77.131.0/24 and
+#                        10.77.192.0/18 local) behind eth1
 #   netns.sh down NAME   ends what still runs in them and deletes them all
 #
 # Exit 3 with "unavailable: ..." on stderr when namespaces cannot be made here (tests skip).
@@ -105,6 +105,7 @@ up2)
   ip -n "$dev" route add local 10.77.3.0/24 dev lo
   ip -n "$dev" route add local 10.77.64.0/18 dev lo
   ip -n "$dev2" route add local 10.77.131.0/24 dev lo
+  ip -n "$dev2" route add local 10.77.192.0/18 dev lo
   # The office card carries the default route, so a broadcast from 0.0.0.0 leaves by it alone.
   ip -n "$tool" route add default via 10.77.0.254 dev eth0
   trap - ERR

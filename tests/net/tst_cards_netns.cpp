@@ -245,6 +245,56 @@ private slots:
         QCOMPARE(problems.size(), 2);
     }
 
+    // A burst of replies from both sides at once: none lost, each with its card, at about the
+    // pace of one card.
+    void burstFromBothCardsNoneLost()
+    {
+        constexpr int kEach = 5000;
+        constexpr quint16 kBurstPort = 47002; // the small simulators keep 65534
+        const QStringList common{"--netns-mode",
+                                 "--count",
+                                 QString::number(kEach),
+                                 "--listen",
+                                 QStringLiteral("0.0.0.0:%1").arg(kBurstPort),
+                                 "--time-limit",
+                                 "60"};
+        DevsimProcess office(FNet.InDev()), cable(FNet.InDev2());
+        QVERIFY2(office.Start(common + QStringList{"--ip-base", NetnsFixture::kLargeRange,
+                                                   "--id-base", "100000"}),
+                 qPrintable(office.ErrorText()));
+        QVERIFY2(cable.Start(common + QStringList{"--ip-base", NetnsFixture::kLargeRange2,
+                                                  "--id-base", "200000"}),
+                 qPrintable(cable.ErrorText()));
+        TransportSettings s;
+        s.DevicePort = kBurstPort;
+        const auto search = [&](const QStringList &cards, int expected, double *perSecond) {
+            FHeard.clear();
+            s.Interfaces = cards;
+            UdpSender sender(s);
+            QString error;
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY2(sender.SendToDevices(SearchRequest(), &error), qPrintable(error));
+            QTRY_COMPARE_WITH_TIMEOUT(FHeard.size(), expected, 10000);
+            *perSecond = expected * 1000.0 / std::max<qint64>(1, clock.elapsed());
+            QTest::qWait(200);
+            QCOMPARE(FHeard.size(), expected);
+        };
+        double one = 0, both = 0;
+        search({"eth0"}, kEach, &one);
+        search({}, 2 * kEach, &both);
+        int onCable = 0;
+        for (const Heard &h : FHeard) {
+            const bool cableSide =
+                QHostAddress(h.Sender).isInSubnet(QHostAddress(NetnsFixture::kToolAddress2), 17);
+            QCOMPARE(h.Card, cableSide ? QStringLiteral("eth1") : QStringLiteral("eth0"));
+            onCable += cableSide;
+        }
+        QCOMPARE(onCable, kEach);
+        qInfo("replies listed per second: one card %.0f, two cards %.0f (ratio %.2f)", one, both,
+              both / one);
+    }
+
 private:
     NetnsFixture FNet;
     DevsimProcess FOffice{FNet.InDev()};
