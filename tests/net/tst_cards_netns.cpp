@@ -151,6 +151,30 @@ private slots:
         QCOMPARE(GetLocalIPList(), QStringLiteral("10.77.0.1, 10.77.128.1"));
     }
 
+    // A new device on the cable still has its factory address, here one of the office card's
+    // subnet: its reply is marked with the card it came in on, not the card its address routes to.
+    void replyFromAnotherSubnetKeepsItsCard()
+    {
+        const char *stray = "10.77.3.200";
+        int code = -1;
+        NetnsFixture::Run(FNet.Dev2Ns(), "ip",
+                          {"route", "add", "local", QString(stray) + "/32", "dev", "lo"}, &code);
+        QCOMPARE(code, 0);
+        DevsimProcess device(FNet.InDev2());
+        QVERIFY2(device.Start({"--netns-mode", "--count", "1", "--ip-base", stray, "--id-base",
+                               "4001", "--listen", "0.0.0.0:47003", "--time-limit", "60"}),
+                 qPrintable(device.ErrorText()));
+        TransportSettings s;
+        s.DevicePort = 47003;
+        UdpSender sender(s);
+        QString error;
+        QVERIFY2(sender.SendToCard(SearchRequest(), "eth1", &error), qPrintable(error));
+        QTRY_COMPARE(FHeard.size(), 1);
+        QCOMPARE(FHeard[0].Sender, QString(stray));
+        QCOMPARE(FHeard[0].Card, QStringLiteral("eth1"));
+        QCOMPARE(FHeard[0].Local, QString(NetnsFixture::kToolAddress2));
+    }
+
     // A frame for one card appears on that card only; others as the destination and the
     // choice of cards say.
     void framesGoWhereMeant_data()
