@@ -13,6 +13,7 @@ const QString kNetworkSection = QStringLiteral("Network");
 constexpr qint64 kCardLookupLifeMs = 1000;
 // The reader hands over at least this often in a flood that never lets the socket run empty.
 constexpr int kPostEvery = 256;
+constexpr int kReadsPerWake = 4096;
 
 quint16 ReadPort(const QString &key, quint16 def, int lowest)
 {
@@ -258,7 +259,8 @@ void UdpReceiver::ReadLoop()
     while (FSocket.WaitReadable()) {
         int queued = 0;
         bool firstDrop = false;
-        while (FSocket.Read(&d)) {
+        // Back to the wait now and then, which also notices Close() during an endless flood.
+        for (int read = 0; read < kReadsPerWake && FSocket.Read(&d); ++read) {
             switch (FQueue.Add(std::move(d))) {
             case DatagramQueue::Push::Queued:
                 if (++queued % kPostEvery == 0)
