@@ -45,18 +45,25 @@ std::unique_ptr<QUdpSocket> ProbeIn(const QString &ns)
     return socket;
 }
 
-// How many copies of frame reached the socket within ms.
-int Copies(QUdpSocket &socket, const QByteArray &frame, int ms = 300)
+// How many copies of frame reached the socket within ms, and from how many source ports.
+int Copies(QUdpSocket &socket, const QByteArray &frame, int ms = 300, int *ports = nullptr)
 {
     int copies = 0;
+    QSet<int> from;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
-        while (socket.hasPendingDatagrams())
-            if (socket.receiveDatagram().data() == frame)
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram d = socket.receiveDatagram();
+            if (d.data() == frame) {
                 ++copies;
+                from << d.senderPort();
+            }
+        }
         socket.waitForReadyRead(20);
     }
+    if (ports)
+        *ports = int(from.size());
     return copies;
 }
 
@@ -214,11 +221,16 @@ private slots:
         UdpSender sender(s);
         const QByteArray frame = QByteArray("frame for ") + QTest::currentDataTag();
         QString error;
-        QVERIFY2(card == "*" ? sender.SendToDevices(frame, &error)
-                             : sender.SendToCard(frame, card, &error),
-                 qPrintable(error));
-        QCOMPARE(Copies(*officeProbe, frame), office);
-        QCOMPARE(Copies(*cableProbe, frame, 50), cable);
+        // Twice: the second leaves by the same kept socket as the first.
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(card == "*" ? sender.SendToDevices(frame, &error)
+                                 : sender.SendToCard(frame, card, &error),
+                     qPrintable(error));
+        int officePorts = 0, cablePorts = 0;
+        QCOMPARE(Copies(*officeProbe, frame, 300, &officePorts), 2 * office);
+        QCOMPARE(Copies(*cableProbe, frame, 50, &cablePorts), 2 * cable);
+        QCOMPARE(officePorts, office);
+        QCOMPARE(cablePorts, cable);
     }
 
     // A named card that is down or missing is told once; the others still work. With no usable
