@@ -1,33 +1,52 @@
 #include "workflow/UdpTransport.h"
 
-#include "link/Unt_NetType.h"
 #include "workflow/untPublicFunction.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QMetaObject>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-// Room for tens of thousands of small replies; the kernel caps it at net.core.rmem_max.
-constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 const QString kNetworkSection = QStringLiteral("Network");
+// Cards come and go rarely; a batch of frames must not ask the system for each one.
+constexpr qint64 kCardLookupLifeMs = 1000;
+// The reader hands over at least this often in a flood that never lets the socket run empty.
+constexpr int kPostEvery = 256;
+constexpr int kReadsPerWake = 4096;
 
 quint16 ReadPort(const QString &key, quint16 def, int lowest)
 {
     int v = ReadIntSetting(key, def, kNetworkSection);
     return (v >= lowest && v <= 65535) ? quint16(v) : def;
 }
+
+QString NoCardKey()
+{
+    return QStringLiteral("none");
+}
+QString CardKey(const QString &name)
+{
+    return QStringLiteral("card:") + name;
+}
+QString SendKey(const QString &name)
+{
+    return QStringLiteral("send:") + name;
+}
+
+std::unique_ptr<QUdpSocket> NewSocket()
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    // Without this Qt resolves the system proxy for every socket it opens.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    return socket;
+}
 } // namespace
+
+bool TransportSettings::IsLimitedBroadcast() const
+{
+    return QHostAddress(BroadcastAddress) == QHostAddress(QHostAddress::Broadcast);
+}
 
 TransportSettings TransportSettings::Read()
 {
@@ -39,20 +58,155 @@ TransportSettings TransportSettings::Read()
     s.DevicePort = ReadPort(QStringLiteral("DevicePort"), s.DevicePort, 1);
     // 0 listens on any free port: no UDP reply can reach it, which suits TCP-only use.
     s.ListenPort = ReadPort(QStringLiteral("ListenPort"), s.ListenPort, 0);
+    s.Interfaces =
+        ParseCardNames(ReadSetting(QStringLiteral("Interfaces"), QString(), kNetworkSection));
     return s;
+}
+
+// ---- sending -----------------------------------------------------------------------------------
+
+UdpSender::UdpSender(const TransportSettings &settings, InterfaceSource interfaces)
+    : FSettings(settings), FInterfaces(std::move(interfaces))
+{
+    FClock.start();
+}
+
+UdpSender::~UdpSender() = default;
+
+void UdpSender::SetInterfaces(const QStringList &names)
+{
+    FSettings.Interfaces = names;
+    // A new choice is told its own problems afresh.
+    FReported.clear();
+    RefreshCards();
+}
+
+void UdpSender::RefreshCards()
+{
+    FLookedUpAt = -1;
+}
+
+QList<NetworkCard> UdpSender::Cards()
+{
+    LookUpCards(false);
+    return FChosen;
+}
+
+void UdpSender::LookUpCards(bool force)
+{
+    if (!force && FLookedUpAt >= 0 && FClock.elapsed() - FLookedUpAt < kCardLookupLifeMs)
+        return;
+    FLookedUpAt = FClock.elapsed();
+    FUsable = UsableCards(FInterfaces());
+    const CardChoice choice = ChooseCards(FUsable, FSettings.Interfaces);
+    FChosen = choice.Cards;
+    for (const NetworkCard &card : FChosen)
+        FReported.remove(CardKey(card.Name));
+    for (const QString &name : choice.Unavailable)
+        Report(CardKey(name), CardUnavailableText(name));
+    if (FChosen.isEmpty())
+        Report(NoCardKey(), NoUsableCardText());
+    else
+        FReported.remove(NoCardKey());
+}
+
+void UdpSender::Report(const QString &key, const QString &text)
+{
+    if (FReported.contains(key))
+        return;
+    FReported.insert(key);
+    if (FProblem)
+        FProblem(text);
 }
 
 bool UdpSender::SendToDevices(const QByteArray &bytes, QString *error)
 {
-    QUdpSocket socket;
-    const qint64 sent =
-        socket.writeDatagram(bytes, QHostAddress(FSettings.BroadcastAddress), FSettings.DevicePort);
-    if (sent != bytes.size()) {
-        *error = socket.errorString();
+    if (!FSettings.IsLimitedBroadcast()) {
+        if (!FSocket)
+            FSocket = NewSocket();
+        const qint64 sent = FSocket->writeDatagram(bytes, QHostAddress(FSettings.BroadcastAddress),
+                                                   FSettings.DevicePort);
+        if (sent != bytes.size()) {
+            *error = FSocket->errorString();
+            FSocket.reset();
+            return false;
+        }
+        return true;
+    }
+    LookUpCards(false);
+    if (FChosen.isEmpty()) {
+        *error = NoUsableCardText();
+        return false;
+    }
+    int sent = 0;
+    QStringList errors;
+    for (const NetworkCard &card : FChosen) {
+        QString cardError;
+        if (SendOnCard(card, bytes, &cardError))
+            ++sent;
+        else
+            errors << cardError;
+    }
+    if (sent == 0) {
+        *error = errors.join(QStringLiteral("; "));
         return false;
     }
     return true;
 }
+
+bool UdpSender::SendToCard(const QByteArray &bytes, const QString &card, QString *error)
+{
+    if (!FSettings.IsLimitedBroadcast() || card.isEmpty())
+        return SendToDevices(bytes, error);
+    const auto find = [&]() -> const NetworkCard * {
+        for (const NetworkCard &c : FUsable)
+            if (c.Name == card || (!c.HumanName.isEmpty() && c.HumanName == card))
+                return &c;
+        return nullptr;
+    };
+    LookUpCards(false);
+    const NetworkCard *found = find();
+    if (!found) {
+        // It may have come up since the last look.
+        LookUpCards(true);
+        found = find();
+    }
+    if (!found) {
+        *error = CardUnavailableText(card);
+        return false;
+    }
+    return SendOnCard(*found, bytes, error);
+}
+
+bool UdpSender::SendOnCard(const NetworkCard &card, const QByteArray &bytes, QString *error)
+{
+    CardSocket &entry = FCardSockets[card.Name];
+    const QHostAddress address = card.Address();
+    QString problem;
+    if (!entry.Socket || entry.Bound != address) {
+        entry.Socket = NewSocket();
+        entry.Bound = address;
+        // Bound to the card's own address, a limited broadcast leaves by that card.
+        if (!entry.Socket->bind(address, 0))
+            problem = entry.Socket->errorString();
+    }
+    if (problem.isEmpty() &&
+        entry.Socket->writeDatagram(bytes, QHostAddress(QHostAddress::Broadcast),
+                                    FSettings.DevicePort) != bytes.size())
+        problem = entry.Socket->errorString();
+    if (problem.isEmpty()) {
+        FReported.remove(SendKey(card.Name));
+        return true;
+    }
+    entry.Socket.reset();
+    // Its address may have changed: look again before the next datagram.
+    RefreshCards();
+    *error = CardUnavailableText(card.Name) + QStringLiteral("：") + problem;
+    Report(SendKey(card.Name), *error);
+    return false;
+}
+
+// ---- receiving ---------------------------------------------------------------------------------
 
 UdpReceiver::UdpReceiver(QObject *parent) : QObject(parent) {}
 
@@ -64,51 +218,35 @@ UdpReceiver::~UdpReceiver()
 bool UdpReceiver::Open(quint16 port, QString *error)
 {
     Close();
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+    if (!FSocket.Open(port, error))
         return false;
-    }
-    int size = kReceiveBufferBytes;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    // No SO_REUSEADDR: a second instance must fail to bind, not share the replies.
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    if (::pipe2(FWakePipe, O_CLOEXEC) != 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    FSocket = fd;
     FThread = std::thread([this] { ReadLoop(); });
     return true;
 }
 
 void UdpReceiver::Close()
 {
-    if (FSocket < 0)
+    if (!FSocket.IsOpen())
         return;
-    const char stop = 1;
-    [[maybe_unused]] ssize_t n = ::write(FWakePipe[1], &stop, 1);
+    FSocket.Interrupt();
     FThread.join();
-    ::close(FSocket);
-    ::close(FWakePipe[0]);
-    ::close(FWakePipe[1]);
-    FSocket = -1;
-    FWakePipe[0] = FWakePipe[1] = -1;
-    std::lock_guard lock(FMutex);
-    FQueue.clear();
+    FSocket.Close();
+    FQueue.Clear();
 }
 
 void UdpReceiver::SetHandler(Handler handler, std::function<void()> beginSlice,
                              std::function<void()> endSlice)
+{
+    DatagramHandler wrapped;
+    if (handler)
+        wrapped = [handler = std::move(handler)](const ReceivedDatagram &d) {
+            handler(d.Bytes, d.Sender);
+        };
+    SetDatagramHandler(std::move(wrapped), std::move(beginSlice), std::move(endSlice));
+}
+
+void UdpReceiver::SetDatagramHandler(DatagramHandler handler, std::function<void()> beginSlice,
+                                     std::function<void()> endSlice)
 {
     FHandler = std::move(handler);
     FBeginSlice = std::move(beginSlice);
@@ -117,55 +255,49 @@ void UdpReceiver::SetHandler(Handler handler, std::function<void()> beginSlice,
 
 void UdpReceiver::ReadLoop()
 {
-    char buffer[kUdpReceiveBufferSize];
-    pollfd fds[2] = {{FSocket, POLLIN, 0}, {FWakePipe[0], POLLIN, 0}};
-    for (;;) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        bool any = false;
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            // A datagram longer than the buffer is cut to it; the rest is dropped by the kernel.
-            ssize_t n = ::recvfrom(FSocket, buffer, sizeof buffer, MSG_DONTWAIT,
-                                   reinterpret_cast<sockaddr *>(&from), &fromLen);
-            if (n < 0)
+    ReceivedDatagram d;
+    while (FSocket.WaitReadable()) {
+        int queued = 0;
+        bool firstDrop = false;
+        // Back to the wait now and then, which also notices Close() during an endless flood.
+        for (int read = 0; read < kReadsPerWake && FSocket.Read(&d); ++read) {
+            switch (FQueue.Add(std::move(d))) {
+            case DatagramQueue::Push::Queued:
+                if (++queued % kPostEvery == 0)
+                    Post();
                 break;
-            char text[INET_ADDRSTRLEN] = {};
-            ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-            std::lock_guard lock(FMutex);
-            FQueue.push_back({QByteArray(buffer, n), QString::fromLatin1(text)});
-            any = true;
+            case DatagramQueue::Push::FirstDrop:
+                firstDrop = true;
+                break;
+            case DatagramQueue::Push::Dropped:
+                break;
+            }
         }
-        if (any)
+        if (firstDrop)
+            QMetaObject::invokeMethod(
+                this, [this] { emit DatagramsDropped(FQueue.Dropped()); }, Qt::QueuedConnection);
+        if (queued > 0)
             Post();
     }
 }
 
 void UdpReceiver::Post()
 {
-    {
-        std::lock_guard lock(FMutex);
-        if (FPosted)
-            return;
-        FPosted = true;
-    }
+    if (FPosted.exchange(true))
+        return;
     QMetaObject::invokeMethod(this, &UdpReceiver::Drain, Qt::QueuedConnection);
 }
 
 void UdpReceiver::Drain()
 {
-    {
-        std::lock_guard lock(FMutex);
-        FPosted = false;
+    // Posted while a handler runs an event loop of its own (a message box): the run it
+    // interrupted resumes when that loop returns. Until then nothing is posted again, so the
+    // waiting costs nothing.
+    if (FDraining) {
+        FRepost = true;
+        return;
     }
+    FPosted = false;
     DeliverPending();
     // Held datagrams are posted again on release, not polled for.
     if (!FHeld && Queued() > 0)
@@ -193,21 +325,14 @@ int UdpReceiver::DeliverPending(int maxMs)
     clock.start();
     int handled = 0;
     bool begun = false;
-    for (;;) {
-        Datagram d;
-        {
-            std::lock_guard lock(FMutex);
-            if (FQueue.empty())
-                break;
-            d = std::move(FQueue.front());
-            FQueue.pop_front();
-        }
+    ReceivedDatagram d;
+    while (!FHeld && FQueue.Take(&d)) {
         if (!begun && FBeginSlice) {
             FBeginSlice();
             begun = true;
         }
         if (FHandler)
-            FHandler(d.Bytes, d.Sender);
+            FHandler(d);
         ++handled;
         if (clock.elapsed() >= maxMs)
             break;
@@ -217,13 +342,8 @@ int UdpReceiver::DeliverPending(int maxMs)
     FDraining = false;
     if (FRepost) {
         FRepost = false;
+        FPosted = false;
         Post();
     }
     return handled;
-}
-
-qsizetype UdpReceiver::Queued() const
-{
-    std::lock_guard lock(FMutex);
-    return qsizetype(FQueue.size());
 }

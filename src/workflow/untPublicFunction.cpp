@@ -1,13 +1,13 @@
 #include "workflow/untPublicFunction.h"
 
 #include "workflow/IniFile.h"
+#include "workflow/NetworkCards.h"
 #include "workflow/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QNetworkInterface>
 #include <QSet>
 
 namespace {
@@ -94,19 +94,8 @@ bool ReadBoolSetting(const QString &key, bool def, const QString &section)
 
 QString GetLocalIPList(QStringList *list)
 {
-    if (list)
-        list->clear();
-    QStringList addresses;
-    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
-        const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback())
-                addresses << ip.toString();
-        }
-    }
+    // The same cards a search goes out on.
+    const QStringList addresses = CardAddresses(SystemUsableCards());
     if (list)
         *list = addresses;
     return addresses.isEmpty() ? QStringLiteral(" ") : addresses.join(QStringLiteral(", "));

@@ -27,6 +27,7 @@ QString BoolToSetting(bool value); // "-1" / "0"
 int ReadIntSetting(const QString &key, int def, const QString &section = QString());
 bool ReadBoolSetting(const QString &key, bool def, const QString &section = QString());
 
-// The IPv4 addresses of this host's interfaces that are up, loopback excluded, in interface
-// order, joined by ", "; " " when there is none. When list is given it receives one item each.
+// The IPv4 addresses of this host's usable network cards (the cards a search goes out on, see
+// NetworkCards.h), in card order, joined by ", "; " " when there is none. When list is given it
+// receives one item each.
 QString GetLocalIPList(QStringList *list = nullptr);

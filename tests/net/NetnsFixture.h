@@ -29,6 +29,11 @@
 //   DevsimProcess sim(net.InDev());
 //   sim.Start({"--netns-mode", "--count", "100"});
 //   QProcess cli; net.Prepare(cli, net.ToolNs(), NETSET_BUILD_DIR "/netset-cli", {"search"});
+//
+// Up(NetnsFixture::TwoCards) gives the tool two cards, each on a bridge of its own in NAME-sw and
+// each on one half of the test network: eth0 (office, default route, 10.77.0.1/17) towards
+// NAME-dev as above, eth1 (10.77.128.1/17) towards NAME-dev2 (10.77.128.2; 10.77.131.0/24 and
+// 10.77.192.0/18 local).
 class NetnsFixture
 {
 public:
@@ -36,6 +41,17 @@ public:
     static constexpr const char *kDevAddress = "10.77.0.2";
     static constexpr const char *kSmallRange = "10.77.3.1";  // first of 254 device addresses
     static constexpr const char *kLargeRange = "10.77.64.1"; // first of 16382 device addresses
+    // Two cards: the tool's second card and the devices behind it.
+    static constexpr const char *kToolAddress2 = "10.77.128.1";
+    static constexpr const char *kDev2Address = "10.77.128.2";
+    static constexpr const char *kSmallRange2 = "10.77.131.1"; // first of 254 device addresses
+    static constexpr const char *kLargeRange2 = "10.77.192.1"; // first of 16382 device addresses
+
+    enum Layout
+    {
+        OneCard,
+        TwoCards,
+    };
 
     NetnsFixture()
     {
@@ -47,13 +63,14 @@ public:
     NetnsFixture(const NetnsFixture &) = delete;
     NetnsFixture &operator=(const NetnsFixture &) = delete;
 
-    // Creates both namespaces; on false, Unavailable() tells a skip (no root, no ip netns) from
+    // Creates the namespaces; on false, Unavailable() tells a skip (no root, no ip netns) from
     // a failure, and Error() says why.
-    bool Up()
+    bool Up(Layout layout = OneCard)
     {
         QProcess p;
         p.start(QStringLiteral("bash"),
-                {QStringLiteral(NETSET_NETNS_SCRIPT), QStringLiteral("up"), FName});
+                {QStringLiteral(NETSET_NETNS_SCRIPT),
+                 layout == TwoCards ? QStringLiteral("up2") : QStringLiteral("up"), FName});
         const bool finished = p.waitForFinished(30000);
         FError = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         FUnavailable = finished && p.exitCode() == 3;
@@ -63,7 +80,7 @@ public:
         return FUp;
     }
 
-    // Deletes both namespaces (after ending what still runs in them); safe to call twice.
+    // Deletes the namespaces (after ending what still runs in them); safe to call twice.
     void Down()
     {
         if (!FUp)
@@ -80,11 +97,13 @@ public:
     QString Name() const { return FName; }
     QString ToolNs() const { return FName + QStringLiteral("-tool"); }
     QString DevNs() const { return FName + QStringLiteral("-dev"); }
+    QString Dev2Ns() const { return FName + QStringLiteral("-dev2"); }
 
     // Command prefix that runs a program inside a namespace.
     static QStringList In(const QString &ns) { return {"ip", "netns", "exec", ns}; }
     QStringList InTool() const { return In(ToolNs()); }
     QStringList InDev() const { return In(DevNs()); }
+    QStringList InDev2() const { return In(Dev2Ns()); }
 
     // Sets up `process` to run `program` inside `ns` (environment inherited, e.g. NETSET_HOME).
     static void Prepare(QProcess &process, const QString &ns, const QString &program,

@@ -1,0 +1,62 @@
+#include "workflow/DatagramQueue.h"
+
+DatagramQueue::Push DatagramQueue::Add(ReceivedDatagram &&datagram)
+{
+    const qint64 cost = Cost(datagram);
+    std::lock_guard lock(FMutex);
+    if (FBytes + cost > FLimit) {
+        ++FDropped;
+        if (FDropping)
+            return Push::Dropped;
+        FDropping = true;
+        return Push::FirstDrop;
+    }
+    FBytes += cost;
+    FQueue.push_back(std::move(datagram));
+    return Push::Queued;
+}
+
+bool DatagramQueue::Take(ReceivedDatagram *datagram)
+{
+    std::lock_guard lock(FMutex);
+    if (FQueue.empty())
+        return false;
+    *datagram = std::move(FQueue.front());
+    FQueue.pop_front();
+    FBytes -= Cost(*datagram);
+    if (FQueue.empty())
+        FDropping = false;
+    return true;
+}
+
+void DatagramQueue::Clear()
+{
+    std::lock_guard lock(FMutex);
+    FQueue.clear();
+    FBytes = 0;
+    FDropping = false;
+}
+
+qsizetype DatagramQueue::Size() const
+{
+    std::lock_guard lock(FMutex);
+    return qsizetype(FQueue.size());
+}
+
+qint64 DatagramQueue::Bytes() const
+{
+    std::lock_guard lock(FMutex);
+    return FBytes;
+}
+
+qint64 DatagramQueue::Dropped() const
+{
+    std::lock_guard lock(FMutex);
+    return FDropped;
+}
+
+void DatagramQueue::SetLimit(qint64 bytes)
+{
+    std::lock_guard lock(FMutex);
+    FLimit = bytes;
+}

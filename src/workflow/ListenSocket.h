@@ -1,0 +1,36 @@
+#pragma once
+
+#include "workflow/DatagramQueue.h"
+
+#include <QString>
+
+#include <memory>
+
+// The listener's socket: 0.0.0.0:port for this process alone, with a receive buffer large enough
+// for a burst, telling for each datagram the card it arrived on. Every system call of the
+// listener lives in ListenSocketPosix.cpp, so another system replaces that one file.
+class ListenSocket
+{
+public:
+    ListenSocket();
+    ~ListenSocket();
+    ListenSocket(const ListenSocket &) = delete;
+    ListenSocket &operator=(const ListenSocket &) = delete;
+
+    bool Open(quint16 port, QString *error);
+    void Close();
+    bool IsOpen() const;
+    quint16 LocalPort() const;
+
+    // Blocks until a datagram waits (true) or Interrupt() was called (false, and from then on).
+    bool WaitReadable();
+    // From any thread: ends a WaitReadable that blocks now or comes later.
+    void Interrupt();
+    // Takes one waiting datagram without blocking; false when none waits. A datagram longer than
+    // 2,048 bytes is cut to that length.
+    bool Read(ReceivedDatagram *datagram);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> F;
+};

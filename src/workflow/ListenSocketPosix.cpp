@@ -1,0 +1,204 @@
+// The listener's socket on POSIX systems (Linux: IP_PKTINFO tells the card of each datagram).
+#include "link/Unt_NetType.h"
+#include "workflow/ListenSocket.h"
+
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+// Room for tens of thousands of small replies; the kernel caps it at net.core.rmem_max.
+constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+// A card's name is looked up again after this long, in case its index now names another card.
+constexpr qint64 kCardNameLifeMs = 2000;
+
+QString ErrnoText()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
+} // namespace
+
+struct ListenSocket::Impl
+{
+    int Socket = -1;
+    int WakePipe[2] = {-1, -1};
+    char Buffer[kUdpReceiveBufferSize];
+    QElapsedTimer Clock;
+    struct CardName
+    {
+        QString Name;
+        qint64 At = 0;
+    };
+    // Shared texts: every datagram of a burst refers to the same few strings.
+    std::unordered_map<int, CardName> CardNames;
+    std::unordered_map<quint32, QString> LocalTexts;
+
+    const QString &NameOf(int index)
+    {
+        CardName &entry = CardNames[index];
+        const qint64 now = Clock.elapsed();
+        if (entry.Name.isEmpty() || now - entry.At > kCardNameLifeMs) {
+            char name[IF_NAMESIZE] = {};
+            entry.Name = index > 0 && ::if_indextoname(unsigned(index), name)
+                             ? QString::fromLocal8Bit(name)
+                             : QString();
+            entry.At = now;
+        }
+        return entry.Name;
+    }
+
+    const QString &TextOf(in_addr address)
+    {
+        if (LocalTexts.size() > 256)
+            LocalTexts.clear();
+        auto [it, added] = LocalTexts.try_emplace(address.s_addr);
+        if (added) {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &address, text, sizeof text);
+            it->second = QString::fromLatin1(text);
+        }
+        return it->second;
+    }
+};
+
+ListenSocket::ListenSocket() : F(std::make_unique<Impl>())
+{
+    F->Clock.start();
+}
+
+ListenSocket::~ListenSocket()
+{
+    Close();
+}
+
+bool ListenSocket::Open(quint16 port, QString *error)
+{
+    Close();
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = ErrnoText();
+        return false;
+    }
+    int size = kReceiveBufferBytes;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    // Which card each datagram came in on, and this host's address there.
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    // No SO_REUSEADDR: a second instance must fail to bind, not share the replies.
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        *error = ErrnoText();
+        ::close(fd);
+        return false;
+    }
+    if (::pipe2(F->WakePipe, O_CLOEXEC) != 0) {
+        *error = ErrnoText();
+        ::close(fd);
+        return false;
+    }
+    F->Socket = fd;
+    return true;
+}
+
+void ListenSocket::Close()
+{
+    if (F->Socket < 0)
+        return;
+    ::close(F->Socket);
+    ::close(F->WakePipe[0]);
+    ::close(F->WakePipe[1]);
+    F->Socket = -1;
+    F->WakePipe[0] = F->WakePipe[1] = -1;
+    F->CardNames.clear();
+}
+
+bool ListenSocket::IsOpen() const
+{
+    return F->Socket >= 0;
+}
+
+quint16 ListenSocket::LocalPort() const
+{
+    sockaddr_in addr{};
+    socklen_t length = sizeof addr;
+    if (F->Socket < 0 ||
+        ::getsockname(F->Socket, reinterpret_cast<sockaddr *>(&addr), &length) != 0)
+        return 0;
+    return ntohs(addr.sin_port);
+}
+
+bool ListenSocket::WaitReadable()
+{
+    pollfd fds[2] = {{F->Socket, POLLIN, 0}, {F->WakePipe[0], POLLIN, 0}};
+    for (;;) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (fds[1].revents)
+            return false;
+        if (fds[0].revents & POLLIN)
+            return true;
+        if (fds[0].revents & POLLNVAL)
+            return false;
+        if (fds[0].revents & POLLERR) {
+            // A pending socket error (an ICMP report) is taken so that it does not wake us again.
+            int code = 0;
+            socklen_t length = sizeof code;
+            ::getsockopt(F->Socket, SOL_SOCKET, SO_ERROR, &code, &length);
+        }
+    }
+}
+
+void ListenSocket::Interrupt()
+{
+    const char stop = 1;
+    if (F->WakePipe[1] >= 0) {
+        [[maybe_unused]] ssize_t n = ::write(F->WakePipe[1], &stop, 1);
+    }
+}
+
+bool ListenSocket::Read(ReceivedDatagram *datagram)
+{
+    sockaddr_in from{};
+    iovec io{F->Buffer, sizeof F->Buffer};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(F->Socket, &message, MSG_DONTWAIT);
+    if (n < 0)
+        return false;
+    datagram->Bytes = QByteArray(F->Buffer, n);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    datagram->Sender = QString::fromLatin1(text);
+    datagram->Card.clear();
+    datagram->LocalAddress.clear();
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
+            continue;
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        datagram->Card = F->NameOf(info.ipi_ifindex);
+        datagram->LocalAddress = F->TextOf(info.ipi_spec_dst);
+    }
+    return true;
+}
