@@ -59,7 +59,8 @@ public:
     void SetPrinted(int row, bool printed);
     void RemoveDevices();
 
-    // Sorts every row once by the column's text, ascending, ASCII letters folded.
+    // Sorts every row once by the column's text as device text (its bytes in the devices' code
+    // page), ascending, ASCII letters folded.
     void SortByColumn(int column);
     static int CompareRows(const DeviceRow &a, const DeviceRow &b, int column);
     static QString ColumnText(const DeviceRow &row, int column);
