@@ -48,6 +48,7 @@ bool QtTcpClient::Connect(int timeoutMs, QString *error)
         return false;
     }
     FSocket = std::make_unique<QTcpSocket>();
+    FSocket->setReadBufferSize(kTcpReadBufferSize);
     FSocket->connectToHost(address, quint16(FPort));
     if (!FSocket->waitForConnected(timeoutMs)) {
         *error = FSocket->errorString();
@@ -64,6 +65,7 @@ bool QtTcpClient::Write(const QByteArray &bytes, QString *error)
         *error = QStringLiteral("not connected");
         return false;
     }
+    DiscardUnread();
     if (FSocket->write(bytes) != bytes.size()) {
         *error = FSocket->errorString();
         return false;
@@ -75,6 +77,19 @@ bool QtTcpClient::Write(const QByteArray &bytes, QString *error)
             return false;
         }
     return true;
+}
+
+void QtTcpClient::DiscardUnread()
+{
+    qint64 dropped = 0;
+    while (dropped < kTcpDiscardLimit) {
+        if (FSocket->bytesAvailable() == 0 && !FSocket->waitForReadyRead(0))
+            break;
+        const qint64 skipped = FSocket->skip(FSocket->bytesAvailable());
+        if (skipped <= 0)
+            break;
+        dropped += skipped;
+    }
 }
 
 int QtTcpClient::WaitAndReceive(int timeoutMs)
