@@ -82,7 +82,7 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return ColumnAlignment(index.column());
     case FailedRole:
-        return StateText(row.Record.State).contains(QStringLiteral("失败"));
+        return row.Record.State == csFailed || row.Record.State == csCommFailed;
     default:
         return {};
     }

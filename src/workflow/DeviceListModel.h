@@ -31,8 +31,9 @@ public:
         colState,
         ColumnCount
     };
-    // True for a row whose state text says it failed; the view draws such rows in red. (The
-    // model stays free of Gui types.)
+    // True for a row whose state says it failed (失败, 通讯失败); the view draws such rows in
+    // red. Decided by the state, not its text, which may be translated. (The model stays free
+    // of Gui types.)
     static constexpr int FailedRole = Qt::UserRole + 1;
 
     explicit DeviceListModel(QObject *parent = nullptr);
