@@ -4,6 +4,7 @@
 #include "labels/QtLabelPrinter.h"
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
+#include "workflow/Translations.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -15,6 +16,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Translations translations;
+    translations.Install(Translations::ChooseLanguage(app.arguments()));
 
     const QString codePage =
         ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
