@@ -144,6 +144,8 @@ private slots:
         const qint64 before = ResidentBytes();
         QTRY_VERIFY_WITH_TIMEOUT(peer.FloodDone, 5000); // the event loop runs meanwhile
         const qint64 grown = ResidentBytes() - before;
+        qInfo("the device sent %lld bytes unasked; resident memory grew by %lld bytes",
+              peer.Flooded.load(), grown);
         QVERIFY2(peer.Flooded < 32 * 1024 * 1024,
                  qPrintable(QString("the device sent %1 bytes").arg(peer.Flooded.load())));
         QVERIFY2(grown < 32 * 1024 * 1024, qPrintable(QString("grew by %1 bytes").arg(grown)));
