@@ -2,6 +2,7 @@
 
 #include "link/Unt_NetType.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QTcpSocket>
@@ -146,7 +147,8 @@ bool TcpLink::OpenTcpLink(const QString &host, bool reportErrors, int port)
     if (FClient.Connect(kTcpConnectTimeoutMs, &error))
         return true;
     if (reportErrors && FReportError)
-        FReportError(QStringLiteral("连接失败,请检查IP及端口设置！"));
+        // The text of the table of texts (untRes::sConnectFailed), translated the same way.
+        FReportError(QCoreApplication::translate("untRes", "连接失败,请检查IP及端口设置！"));
     return false;
 }
 

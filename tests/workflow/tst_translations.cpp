@@ -1,3 +1,4 @@
+#include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/Translations.h"
 #include "workflow/untFrmCommuniType.h"
@@ -152,6 +153,11 @@ private slots:
                  QString("'99999' is not a valid port number (0-65535)"));
         QCOMPARE(QString(untRes::sStatusVersion), QString("Version 2.9.6"));
         QCOMPARE(StateText(csCommFailed), QString("Communication failed"));
+        QString shown;
+        QtTcpClient client;
+        TcpLink link(client, [&](const QString &text) { shown = text; });
+        QVERIFY(!link.OpenTcpLink("", true, 502)); // fails before any socket is made
+        QCOMPARE(shown, QString("Connection failed, check the IP address and port!"));
         QMessageBox box(QMessageBox::Information, untRes::sAppTitle, "x", QMessageBox::Ok);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("OK"));
     }
