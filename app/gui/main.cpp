@@ -4,6 +4,7 @@
 #include "labels/QtLabelPrinter.h"
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
+#include "workflow/Translations.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -23,6 +24,7 @@ const char kUsage[] =
     "prints their labels. Settings, database and label template come from the program folder\n"
     "(NETSET_HOME, the executable's folder, or ~/.local/share/netset when installed).\n"
     "\n"
+    "      --lang LANG      the window's language: en English, zh Chinese (the default)\n"
     "      --quit-after MS  close the window after MS milliseconds (for smoke tests)\n"
     "      --help           display this help and exit\n"
     "      --version        output version information and exit\n"
@@ -65,8 +67,20 @@ int main(int argc, char **argv)
                 return Hint("--quit-after takes milliseconds: ", value);
             continue;
         }
+        // Read again by Translations::ChooseLanguage.
+        if (arg == u"--lang") {
+            if (args.isEmpty())
+                return Hint("--lang takes a language: ", arg);
+            args.removeFirst();
+            continue;
+        }
+        if (arg.startsWith(u"--lang="))
+            continue;
         return Hint(arg.startsWith(u'-') ? "unknown option " : "unexpected argument ", arg);
     }
+
+    Translations translations;
+    translations.Install(Translations::ChooseLanguage(app.arguments()));
 
     const QString codePage =
         ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network"));

@@ -86,8 +86,8 @@ public:
     // Columns titled by the model's horizontal headers.
     static QList<TGridColumn> GridColumns(const QAbstractItemModel &model,
                                           const QList<int> &fields);
-    // A cell as the export writes it.
-    static QString CellText(const QVariant &value, const QLocale &locale = QLocale::system());
+    // A cell as the export writes it, in the program's locale (that of the chosen language).
+    static QString CellText(const QVariant &value, const QLocale &locale = QLocale());
 
 private:
     bool Open(QString *error);

@@ -53,6 +53,14 @@ bool IsAscii(const QByteArray &bytes)
     return true;
 }
 
+bool IsAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 namespace DeviceText {
@@ -121,6 +129,8 @@ QString Decode(const QByteArray &bytes)
 
 QByteArray Encode(const QString &text)
 {
+    if (State().AsciiCompatible && IsAscii(text))
+        return text.toLatin1();
     QStringEncoder &encoder = Current().Encoder;
     encoder.resetState();
     return encoder.encode(text);

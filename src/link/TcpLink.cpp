@@ -2,6 +2,7 @@
 
 #include "link/Unt_NetType.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QTcpSocket>
@@ -48,6 +49,7 @@ bool QtTcpClient::Connect(int timeoutMs, QString *error)
         return false;
     }
     FSocket = std::make_unique<QTcpSocket>();
+    FSocket->setReadBufferSize(kTcpReadBufferSize);
     FSocket->connectToHost(address, quint16(FPort));
     if (!FSocket->waitForConnected(timeoutMs)) {
         *error = FSocket->errorString();
@@ -64,6 +66,7 @@ bool QtTcpClient::Write(const QByteArray &bytes, QString *error)
         *error = QStringLiteral("not connected");
         return false;
     }
+    DiscardUnread();
     if (FSocket->write(bytes) != bytes.size()) {
         *error = FSocket->errorString();
         return false;
@@ -75,6 +78,19 @@ bool QtTcpClient::Write(const QByteArray &bytes, QString *error)
             return false;
         }
     return true;
+}
+
+void QtTcpClient::DiscardUnread()
+{
+    qint64 dropped = 0;
+    while (dropped < kTcpDiscardLimit) {
+        if (FSocket->bytesAvailable() == 0 && !FSocket->waitForReadyRead(0))
+            break;
+        const qint64 skipped = FSocket->skip(FSocket->bytesAvailable());
+        if (skipped <= 0)
+            break;
+        dropped += skipped;
+    }
 }
 
 int QtTcpClient::WaitAndReceive(int timeoutMs)
@@ -131,7 +147,8 @@ bool TcpLink::OpenTcpLink(const QString &host, bool reportErrors, int port)
     if (FClient.Connect(kTcpConnectTimeoutMs, &error))
         return true;
     if (reportErrors && FReportError)
-        FReportError(QStringLiteral("连接失败,请检查IP及端口设置！"));
+        // The text of the table of texts (untRes::sConnectFailed), translated the same way.
+        FReportError(QCoreApplication::translate("untRes", "连接失败,请检查IP及端口设置！"));
     return false;
 }
 

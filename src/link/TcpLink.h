@@ -21,7 +21,8 @@ public:
     // Resolves the host first, then connects within timeoutMs; unread bytes of an earlier
     // connection are gone.
     virtual bool Connect(int timeoutMs, QString *error) = 0;
-    // Writes at once; false when the connection is broken.
+    // Drops what arrived unread (it answers nothing asked yet), then writes at once; false when
+    // the connection is broken.
     virtual bool Write(const QByteArray &bytes, QString *error) = 0;
     // Waits until bytes can be read: their count, -1 when timeoutMs passed quietly, -2 when the
     // peer closed or the connection broke.
@@ -45,6 +46,8 @@ public:
     QByteArray Read(int count) override;
 
 private:
+    void DiscardUnread();
+
     QString FHost;
     int FPort = 0;
     std::unique_ptr<QTcpSocket> FSocket;
@@ -54,6 +57,12 @@ constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr int kTcpReplyTimeoutMs = 3000;
 // A reply split by the network is collected until its frame is whole or the line goes quiet.
 constexpr int kTcpQuietGapMs = 100;
+// What the socket buffers between reads: a device that keeps sending is then held back by TCP
+// flow control instead of filling memory.
+constexpr int kTcpReadBufferSize = 64 * 1024;
+// At most this much unread data is dropped before a frame is sent, so that a device that never
+// stops sending cannot hold the exchange.
+constexpr qint64 kTcpDiscardLimit = 16 * 1024 * 1024;
 
 // One device at a time over TCP: open, send a frame, wait for its reply and hand it on.
 class TcpLink

@@ -2,6 +2,7 @@
 
 #include "link/DeviceText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cstring>
@@ -239,21 +240,21 @@ QString StateText(int state)
 {
     switch (state) {
     case csPending:
-        return QStringLiteral("待配置");
+        return QCoreApplication::translate("DeviceState", "待配置");
     case csConfiguring:
-        return QStringLiteral("配置中");
+        return QCoreApplication::translate("DeviceState", "配置中");
     case csSuccess:
-        return QStringLiteral("成功");
+        return QCoreApplication::translate("DeviceState", "成功");
     case csTimeout:
-        return QStringLiteral("超时");
+        return QCoreApplication::translate("DeviceState", "超时");
     case csFailed:
-        return QStringLiteral("失败");
+        return QCoreApplication::translate("DeviceState", "失败");
     case csUnbound:
-        return QStringLiteral("未绑定");
+        return QCoreApplication::translate("DeviceState", "未绑定");
     case csCommFailed:
-        return QStringLiteral("通讯失败");
+        return QCoreApplication::translate("DeviceState", "通讯失败");
     case csUnchanged:
-        return QStringLiteral("参数相同,无需配置");
+        return QCoreApplication::translate("DeviceState", "参数相同,无需配置");
     default:
         return QString();
     }

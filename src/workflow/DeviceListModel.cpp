@@ -1,24 +1,20 @@
 #include "workflow/DeviceListModel.h"
 
+#include "link/DeviceText.h"
+
 #include <algorithm>
 
 namespace {
 
-// Case-insensitive for ASCII letters only; everything else compares by code unit.
-int CompareFolded(const QString &a, const QString &b)
+// The sort key of a text: ASCII letters folded, then its bytes in the devices' code page, so
+// that the list sorts as the devices' own text does (GBK orders Chinese by pronunciation).
+// Folded before encoding: trail bytes of GBK characters fall in the ASCII letter range.
+QByteArray SortKey(QString text)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    for (QChar &c : text)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return DeviceText::Encode(text);
 }
 
 int ColumnAlignment(int column)
@@ -86,7 +82,7 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return ColumnAlignment(index.column());
     case FailedRole:
-        return StateText(row.Record.State).contains(QStringLiteral("失败"));
+        return row.Record.State == csFailed || row.Record.State == csCommFailed;
     default:
         return {};
     }
@@ -252,7 +248,8 @@ void DeviceListModel::RemoveDevices()
 
 int DeviceListModel::CompareRows(const DeviceRow &a, const DeviceRow &b, int column)
 {
-    return CompareFolded(ColumnText(a, column), ColumnText(b, column));
+    // QByteArray compares bytes unsigned, so lead bytes of multi-byte characters sort after ASCII.
+    return SortKey(ColumnText(a, column)).compare(SortKey(ColumnText(b, column)));
 }
 
 void DeviceListModel::sort(int column, Qt::SortOrder)
@@ -270,9 +267,12 @@ void DeviceListModel::SortByColumn(int column)
     QList<int> order(FRows.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        return CompareRows(FRows.at(x), FRows.at(y), column) < 0;
-    });
+    // Each key encoded once per sort, not once per comparison (60,000 rows).
+    QList<QByteArray> keys(FRows.size());
+    for (int i = 0; i < keys.size(); ++i)
+        keys[i] = SortKey(ColumnText(FRows.at(i), column));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return keys.at(x) < keys.at(y); });
     QList<DeviceRow> sorted;
     sorted.reserve(FRows.size());
     QList<int> newPos(FRows.size());

@@ -31,8 +31,9 @@ public:
         colState,
         ColumnCount
     };
-    // True for a row whose state text says it failed; the view draws such rows in red. (The
-    // model stays free of Gui types.)
+    // True for a row whose state says it failed (失败, 通讯失败); the view draws such rows in
+    // red. Decided by the state, not its text, which may be translated. (The model stays free
+    // of Gui types.)
     static constexpr int FailedRole = Qt::UserRole + 1;
 
     explicit DeviceListModel(QObject *parent = nullptr);
@@ -59,7 +60,8 @@ public:
     void SetPrinted(int row, bool printed);
     void RemoveDevices();
 
-    // Sorts every row once by the column's text, ascending, ASCII letters folded.
+    // Sorts every row once by the column's text as device text (its bytes in the devices' code
+    // page), ascending, ASCII letters folded.
     void SortByColumn(int column);
     static int CompareRows(const DeviceRow &a, const DeviceRow &b, int column);
     static QString ColumnText(const DeviceRow &row, int column);

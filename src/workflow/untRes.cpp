@@ -2,121 +2,140 @@
 
 namespace untRes {
 
-const QString sAppTitle = QStringLiteral("网络参数配置工具");
-const QString sMenuSystem = QStringLiteral("系统");
-const QString sMenuCommuniType = QStringLiteral("通讯方式");
-const QString sMenuExit = QStringLiteral("退出");
-const QString sBtnDevQry = QStringLiteral("搜索设备");
-const QString sBtnDevConnect = QStringLiteral("连接设备");
-const QString sBtnClear2 = QStringLiteral("清空");
-const QString sBtnSetDevice = QStringLiteral("设置");
-const QString sBtnExit = QStringLiteral("退出");
-const QStringList sListColumns = {QStringLiteral("设备名称"), QStringLiteral("Mac 地址"),
-                                  QStringLiteral("IP 地址"), QStringLiteral("设备ID"),
-                                  QStringLiteral("配置状态")};
-const QString sSetOptions = QStringLiteral("设置选项");
-const QString sOptionSingle = QStringLiteral("单个");
-const QString sOptionBatch = QStringLiteral("批量");
-const QString sBtnBatch = QStringLiteral("批量数据维护");
-const QString sStatusWelcome = QStringLiteral("Welcome");
-const QString sStatusVersion = QStringLiteral("版本") + u' ' + QStringLiteral("2.9.6");
+const TableText sAppTitle{QT_TRANSLATE_NOOP("untRes", "网络参数配置工具")};
+const TableText sMenuSystem{QT_TRANSLATE_NOOP("untRes", "系统")};
+const TableText sMenuCommuniType{QT_TRANSLATE_NOOP("untRes", "通讯方式")};
+const TableText sMenuExit{QT_TRANSLATE_NOOP("untRes", "退出")};
+const TableText sBtnDevQry{QT_TRANSLATE_NOOP("untRes", "搜索设备")};
+const TableText sBtnDevConnect{QT_TRANSLATE_NOOP("untRes", "连接设备")};
+const TableText sBtnClear2{QT_TRANSLATE_NOOP("untRes", "清空")};
+const TableText sBtnSetDevice{QT_TRANSLATE_NOOP("untRes", "设置")};
+const TableText sBtnExit{QT_TRANSLATE_NOOP("untRes", "退出")};
+const TableText kListColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备名称")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "Mac 地址")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "IP 地址")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "配置状态")}};
+const TableTextList sListColumns{kListColumns};
+const TableText sSetOptions{QT_TRANSLATE_NOOP("untRes", "设置选项")};
+const TableText sOptionSingle{QT_TRANSLATE_NOOP("untRes", "单个")};
+const TableText sOptionBatch{QT_TRANSLATE_NOOP("untRes", "批量")};
+const TableText sBtnBatch{QT_TRANSLATE_NOOP("untRes", "批量数据维护")};
+const TableText sStatusWelcome{QT_TRANSLATE_NOOP("untRes", "Welcome")};
+const TableText sStatusVersion{QT_TRANSLATE_NOOP("untRes", "版本"), " 2.9.6"};
 
-const QString sGrpSingle = QStringLiteral("参数");
-const QString sControllerName = QStringLiteral("设备名称");
-const QString sMacAddr = QStringLiteral("Mac 地址");
-const QString sIPAddr = QStringLiteral("IP 地址");
-const QString sSubnetMask = QStringLiteral("子网掩码");
-const QString sDefaultGetway = QStringLiteral("默认网关 "); // the trailing blank is shown
-const QString sServerIP = QStringLiteral("服务器IP");
-const QString sServerPort = QStringLiteral("服务器端口号");
-const QString sControllerPort = QStringLiteral("设备端口号");
-const QString sDeviceID = QStringLiteral("设备ID");
-const QString sControllerNo = QStringLiteral("设备编号");
-const QString sBtnCopyID = QStringLiteral("复制");
-const QString sNoteIPFormat = QStringLiteral("设备IP格式：192.168.1.222");
-const QString sIPCap = QStringLiteral("本机 IP:");
-const QStringList sStepLines = {
-    QStringLiteral("操作步骤："),
-    QStringLiteral("1、把设备接到网内，点击“搜索设备”按钮；"),
-    QStringLiteral("2、在左边的列表中选择将要配置的设备；"),
-    QStringLiteral("3、在上方的输入框内输入相关参数；"),
-    QStringLiteral("4、点“设置”按钮，提示“保存成功”即可。"),
+const TableText sGrpSingle{QT_TRANSLATE_NOOP("untRes", "参数")};
+const TableText sControllerName{QT_TRANSLATE_NOOP("untRes", "设备名称")};
+const TableText sMacAddr{QT_TRANSLATE_NOOP("untRes", "Mac 地址")};
+const TableText sIPAddr{QT_TRANSLATE_NOOP("untRes", "IP 地址")};
+const TableText sSubnetMask{QT_TRANSLATE_NOOP("untRes", "子网掩码")};
+const TableText sDefaultGetway{
+    QT_TRANSLATE_NOOP("untRes", "默认网关 ")}; // the trailing blank is shown
+const TableText sServerIP{QT_TRANSLATE_NOOP("untRes", "服务器IP")};
+const TableText sServerPort{QT_TRANSLATE_NOOP("untRes", "服务器端口号")};
+const TableText sControllerPort{QT_TRANSLATE_NOOP("untRes", "设备端口号")};
+const TableText sDeviceID{QT_TRANSLATE_NOOP("untRes", "设备ID")};
+const TableText sControllerNo{QT_TRANSLATE_NOOP("untRes", "设备编号")};
+const TableText sBtnCopyID{QT_TRANSLATE_NOOP("untRes", "复制")};
+const TableText sNoteIPFormat{QT_TRANSLATE_NOOP("untRes", "设备IP格式：192.168.1.222")};
+const TableText sIPCap{QT_TRANSLATE_NOOP("untRes", "本机 IP:")};
+const TableText kStepLines[] = {
+    TableText{QT_TRANSLATE_NOOP("untRes", "操作步骤：")},
+    TableText{QT_TRANSLATE_NOOP("untRes", "1、把设备接到网内，点击“搜索设备”按钮；")},
+    TableText{QT_TRANSLATE_NOOP("untRes", "2、在左边的列表中选择将要配置的设备；")},
+    TableText{QT_TRANSLATE_NOOP("untRes", "3、在上方的输入框内输入相关参数；")},
+    TableText{QT_TRANSLATE_NOOP("untRes", "4、点“设置”按钮，提示“保存成功”即可。")},
 };
-const QString sIPMode = QStringLiteral("IP 获取方法");
-const QStringList sIPModeItems = {QStringLiteral("静态"), QStringLiteral("动态")};
-const QString sBaudRate = QStringLiteral("串口波特率");
+const TableTextList sStepLines{kStepLines};
+const TableText sIPMode{QT_TRANSLATE_NOOP("untRes", "IP 获取方法")};
+const TableText kIPModeItems[] = {TableText{QT_TRANSLATE_NOOP("untRes", "静态")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "动态")}};
+const TableTextList sIPModeItems{kIPModeItems};
+const TableText sBaudRate{QT_TRANSLATE_NOOP("untRes", "串口波特率")};
 const QStringList sBaudRates = {"1200",  "2400",  "4800",  "9600",
                                 "19200", "38400", "57600", "115200"};
 
-const QString sEditUndo = QStringLiteral("撤消(&U)");
-const QString sEditCopy = QStringLiteral("复制(&C)");
-const QString sEditDelete = QStringLiteral("删除(&D)");
-const QString sEditSelectAll = QStringLiteral("全选(&A)");
+const TableText sEditUndo{QT_TRANSLATE_NOOP("untRes", "撤消(&U)")};
+const TableText sEditCopy{QT_TRANSLATE_NOOP("untRes", "复制(&C)")};
+const TableText sEditDelete{QT_TRANSLATE_NOOP("untRes", "删除(&D)")};
+const TableText sEditSelectAll{QT_TRANSLATE_NOOP("untRes", "全选(&A)")};
 
-const QString sChkAutoSearch = QStringLiteral("自动搜索频率(秒/次)");
+const TableText sChkAutoSearch{QT_TRANSLATE_NOOP("untRes", "自动搜索频率(秒/次)")};
 const QString sEdt1 = QStringLiteral("2");
-const QString sChkAutoPrint = QStringLiteral("每超过3个自动打印");
+const TableText sChkAutoPrint{QT_TRANSLATE_NOOP("untRes", "每超过3个自动打印")};
 const QString sEdtAutoPrint = QStringLiteral("3");
-const QString sBtnRePrintID = QStringLiteral("打印");
-const QString sBtnRePrint = QStringLiteral("重打");
-const QString sBtnClear = QStringLiteral("清空上表");
-const QString sBtnDesign = QStringLiteral("报表设计");
-const QString sBtnPrintQry = QStringLiteral("打印记录查询");
+const TableText sBtnRePrintID{QT_TRANSLATE_NOOP("untRes", "打印")};
+const TableText sBtnRePrint{QT_TRANSLATE_NOOP("untRes", "重打")};
+const TableText sBtnClear{QT_TRANSLATE_NOOP("untRes", "清空上表")};
+const TableText sBtnDesign{QT_TRANSLATE_NOOP("untRes", "报表设计")};
+const TableText sBtnPrintQry{QT_TRANSLATE_NOOP("untRes", "打印记录查询")};
 
-const QString sCommuniTypeCaption = QStringLiteral("通讯方式");
-const QString sCommuniPrompt = QStringLiteral("通讯方式");
-const QString sUDP = QStringLiteral("UDP");
-const QString sTCPIP = QStringLiteral("TCP/IP");
-const QString sChkNextNo = QStringLiteral("软件启动时不再提示");
-const QString sBtnOk = QStringLiteral("确定");
-const QString sBtnCancel = QStringLiteral("取消");
+const TableText sCommuniTypeCaption{QT_TRANSLATE_NOOP("untRes", "通讯方式")};
+const TableText sCommuniPrompt{QT_TRANSLATE_NOOP("untRes", "通讯方式")};
+const TableText sUDP{QT_TRANSLATE_NOOP("untRes", "UDP")};
+const TableText sTCPIP{QT_TRANSLATE_NOOP("untRes", "TCP/IP")};
+const TableText sChkNextNo{QT_TRANSLATE_NOOP("untRes", "软件启动时不再提示")};
+const TableText sBtnOk{QT_TRANSLATE_NOOP("untRes", "确定")};
+const TableText sBtnCancel{QT_TRANSLATE_NOOP("untRes", "取消")};
 
-const QString sTcpConnectCaption = QStringLiteral("连接");
-const QString sTcpIPLabel = QStringLiteral("IP");
+const TableText sTcpConnectCaption{QT_TRANSLATE_NOOP("untRes", "连接")};
+const TableText sTcpIPLabel{QT_TRANSLATE_NOOP("untRes", "IP")};
 const QString sTcpIPDefault = QStringLiteral("192.168.0.160");
-const QString sTcpPortLabel = QStringLiteral("端口");
+const TableText sTcpPortLabel{QT_TRANSLATE_NOOP("untRes", "端口")};
 const QString sTcpPortDefault = QStringLiteral("502");
-const QString sTcpBtnOK = QStringLiteral("连接");
-const QString sTcpBtnCancel = QStringLiteral("取消");
+const TableText sTcpBtnOK{QT_TRANSLATE_NOOP("untRes", "连接")};
+const TableText sTcpBtnCancel{QT_TRANSLATE_NOOP("untRes", "取消")};
 
-const QString sPortInUse = QStringLiteral("端口被占用，初始化失败");
-const QString sSelectDevice = QStringLiteral("请选择需要设置的设备");
-const QString sFieldEmpty = QStringLiteral(" \"%1\" 不能为空");
-const QString sDataFormatError = QStringLiteral("数据格式错误,请检查");
-const QString sConnectFailed = QStringLiteral("连接失败,请检查IP及端口设置！");
-const QString sCommFailed = QStringLiteral("通讯失败");
-const QString sCountFormat = QStringLiteral("共%1台");
+const TableText sPortInUse{QT_TRANSLATE_NOOP("untRes", "端口被占用，初始化失败")};
+const TableText sSelectDevice{QT_TRANSLATE_NOOP("untRes", "请选择需要设置的设备")};
+const TableText sFieldEmpty{QT_TRANSLATE_NOOP("untRes", " \"%1\" 不能为空")};
+const TableText sDataFormatError{QT_TRANSLATE_NOOP("untRes", "数据格式错误,请检查")};
+const TableText sConnectFailed{QT_TRANSLATE_NOOP("untRes", "连接失败,请检查IP及端口设置！")};
+const TableText sCommFailed{QT_TRANSLATE_NOOP("untRes", "通讯失败")};
+const TableText sCountFormat{QT_TRANSLATE_NOOP("untRes", "共%1台")};
 
-const QString sAsInsert = QStringLiteral("新增");
-const QString sAsEdit = QStringLiteral("修改");
-const QString sAsDelete = QStringLiteral("删除");
-const QString sAsPost = QStringLiteral("保存");
-const QString sAsCancel = QStringLiteral("取消");
-const QString sAsRefresh = QStringLiteral("刷新");
-const QString sAsEnableAll = QStringLiteral("启用所有");
-const QString sAsReverse = QStringLiteral("反选");
-const QString sAsDisableAll = QStringLiteral("禁用所有");
-const QStringList sAsColumns = {
-    QStringLiteral("启用"),       QStringLiteral("设备名称"),    QStringLiteral("设备ID"),
-    QStringLiteral("设备标记"),   QStringLiteral("Mac 地址"),    QStringLiteral("IP 地址"),
-    QStringLiteral("设备端口号"), QStringLiteral("子网掩码"),    QStringLiteral("默认网关 "),
-    QStringLiteral("服务器IP"),   QStringLiteral("服务器端口号")};
-const QString sAsChkAutoSet = QStringLiteral("“搜索设备”时，若有新设备，自动加入上面表格中");
-const QString sAsBindingType = QStringLiteral("绑定类型");
-const QStringList sAsBindTypes = {QStringLiteral("设备ID"), QStringLiteral("Mac 地址")};
-const QString sAsClose = QStringLiteral("关闭");
-const QString sAsBadPort = QStringLiteral("'%1' 不是有效的端口号 (0-65535)");
+const TableText sAsInsert{QT_TRANSLATE_NOOP("untRes", "新增")};
+const TableText sAsEdit{QT_TRANSLATE_NOOP("untRes", "修改")};
+const TableText sAsDelete{QT_TRANSLATE_NOOP("untRes", "删除")};
+const TableText sAsPost{QT_TRANSLATE_NOOP("untRes", "保存")};
+const TableText sAsCancel{QT_TRANSLATE_NOOP("untRes", "取消")};
+const TableText sAsRefresh{QT_TRANSLATE_NOOP("untRes", "刷新")};
+const TableText sAsEnableAll{QT_TRANSLATE_NOOP("untRes", "启用所有")};
+const TableText sAsReverse{QT_TRANSLATE_NOOP("untRes", "反选")};
+const TableText sAsDisableAll{QT_TRANSLATE_NOOP("untRes", "禁用所有")};
+const TableText kAsColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "启用")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "设备名称")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "设备标记")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "Mac 地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "IP 地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "设备端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "子网掩码")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "默认网关 ")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "服务器IP")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "服务器端口号")}};
+const TableTextList sAsColumns{kAsColumns};
+const TableText sAsChkAutoSet{
+    QT_TRANSLATE_NOOP("untRes", "“搜索设备”时，若有新设备，自动加入上面表格中")};
+const TableText sAsBindingType{QT_TRANSLATE_NOOP("untRes", "绑定类型")};
+const TableText kAsBindTypes[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "Mac 地址")}};
+const TableTextList sAsBindTypes{kAsBindTypes};
+const TableText sAsClose{QT_TRANSLATE_NOOP("untRes", "关闭")};
+const TableText sAsBadPort{QT_TRANSLATE_NOOP("untRes", "'%1' 不是有效的端口号 (0-65535)")};
 
-const QString sPrCaption = QStringLiteral("打印记录查询");
-const QString sPrBeginTime = QStringLiteral("开始时间");
-const QString sPrEndTime = QStringLiteral("结束时间");
-const QString sPrChkReprint = QStringLiteral("重打标签");
-const QString sPrBtnQry = QStringLiteral("查询");
-const QString sPrBtnExport = QStringLiteral("导出");
-const QString sPrBtnExit = QStringLiteral("关闭");
-const QStringList sPrColumns = {QStringLiteral("设备ID号"), QStringLiteral("Mac地址"),
-                                QStringLiteral("打印时间")};
-const QString sPrExportFilter = QStringLiteral("Excel文件(*.xls)|*.xls");
+const TableText sPrCaption{QT_TRANSLATE_NOOP("untRes", "打印记录查询")};
+const TableText sPrBeginTime{QT_TRANSLATE_NOOP("untRes", "开始时间")};
+const TableText sPrEndTime{QT_TRANSLATE_NOOP("untRes", "结束时间")};
+const TableText sPrChkReprint{QT_TRANSLATE_NOOP("untRes", "重打标签")};
+const TableText sPrBtnQry{QT_TRANSLATE_NOOP("untRes", "查询")};
+const TableText sPrBtnExport{QT_TRANSLATE_NOOP("untRes", "导出")};
+const TableText sPrBtnExit{QT_TRANSLATE_NOOP("untRes", "关闭")};
+const TableText kPrColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备ID号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "Mac地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "打印时间")}};
+const TableTextList sPrColumns{kPrColumns};
+const TableText sPrExportFilter{QT_TRANSLATE_NOOP("untRes", "Excel文件(*.xls)|*.xls")};
 
 QString StepText()
 {

@@ -1,122 +1,125 @@
 #pragma once
 
+#include "workflow/TableText.h"
+
 #include <QString>
 #include <QStringList>
 
 // The one table of user-visible texts of the main window, its two dialogs and the messages of
-// the workflow. Windows take their captions from here when they are created.
+// the workflow. Windows take their captions from here when they are created. The sources are
+// the Chinese texts; each is translated when it is used (translations/netset_en.ts).
 namespace untRes {
 
 // Main window
-extern const QString sAppTitle;
-extern const QString sMenuSystem;
-extern const QString sMenuCommuniType;
-extern const QString sMenuExit;
-extern const QString sBtnDevQry;
-extern const QString sBtnDevConnect;
-extern const QString sBtnClear2;
-extern const QString sBtnSetDevice;
-extern const QString sBtnExit;
-extern const QStringList sListColumns;
-extern const QString sSetOptions;
-extern const QString sOptionSingle;
-extern const QString sOptionBatch;
-extern const QString sBtnBatch;
-extern const QString sStatusWelcome;
-extern const QString sStatusVersion;
+extern const TableText sAppTitle;
+extern const TableText sMenuSystem;
+extern const TableText sMenuCommuniType;
+extern const TableText sMenuExit;
+extern const TableText sBtnDevQry;
+extern const TableText sBtnDevConnect;
+extern const TableText sBtnClear2;
+extern const TableText sBtnSetDevice;
+extern const TableText sBtnExit;
+extern const TableTextList sListColumns;
+extern const TableText sSetOptions;
+extern const TableText sOptionSingle;
+extern const TableText sOptionBatch;
+extern const TableText sBtnBatch;
+extern const TableText sStatusWelcome;
+extern const TableText sStatusVersion;
 
 // Parameter editor
-extern const QString sGrpSingle;
-extern const QString sControllerName;
-extern const QString sMacAddr;
-extern const QString sIPAddr;
-extern const QString sSubnetMask;
-extern const QString sDefaultGetway;
-extern const QString sServerIP;
-extern const QString sServerPort;
-extern const QString sControllerPort;
-extern const QString sDeviceID;
-extern const QString sControllerNo;
-extern const QString sBtnCopyID;
-extern const QString sNoteIPFormat;
-extern const QString sIPCap;
-extern const QStringList sStepLines;
-extern const QString sIPMode;
-extern const QStringList sIPModeItems;
-extern const QString sBaudRate;
+extern const TableText sGrpSingle;
+extern const TableText sControllerName;
+extern const TableText sMacAddr;
+extern const TableText sIPAddr;
+extern const TableText sSubnetMask;
+extern const TableText sDefaultGetway;
+extern const TableText sServerIP;
+extern const TableText sServerPort;
+extern const TableText sControllerPort;
+extern const TableText sDeviceID;
+extern const TableText sControllerNo;
+extern const TableText sBtnCopyID;
+extern const TableText sNoteIPFormat;
+extern const TableText sIPCap;
+extern const TableTextList sStepLines;
+extern const TableText sIPMode;
+extern const TableTextList sIPModeItems;
+extern const TableText sBaudRate;
 extern const QStringList sBaudRates;
 
 // The name field's context menu (it offers no cut and no paste)
-extern const QString sEditUndo;
-extern const QString sEditCopy;
-extern const QString sEditDelete;
-extern const QString sEditSelectAll;
+extern const TableText sEditUndo;
+extern const TableText sEditCopy;
+extern const TableText sEditDelete;
+extern const TableText sEditSelectAll;
 
 // Print option panel
-extern const QString sChkAutoSearch;
+extern const TableText sChkAutoSearch;
 extern const QString sEdt1;
-extern const QString sChkAutoPrint;
+extern const TableText sChkAutoPrint;
 extern const QString sEdtAutoPrint;
-extern const QString sBtnRePrintID;
-extern const QString sBtnRePrint;
-extern const QString sBtnClear;
-extern const QString sBtnDesign;
-extern const QString sBtnPrintQry;
+extern const TableText sBtnRePrintID;
+extern const TableText sBtnRePrint;
+extern const TableText sBtnClear;
+extern const TableText sBtnDesign;
+extern const TableText sBtnPrintQry;
 
 // Communication type dialog
-extern const QString sCommuniTypeCaption;
-extern const QString sCommuniPrompt;
-extern const QString sUDP;
-extern const QString sTCPIP;
-extern const QString sChkNextNo;
-extern const QString sBtnOk;
-extern const QString sBtnCancel;
+extern const TableText sCommuniTypeCaption;
+extern const TableText sCommuniPrompt;
+extern const TableText sUDP;
+extern const TableText sTCPIP;
+extern const TableText sChkNextNo;
+extern const TableText sBtnOk;
+extern const TableText sBtnCancel;
 
 // TCP target dialog
-extern const QString sTcpConnectCaption;
-extern const QString sTcpIPLabel;
+extern const TableText sTcpConnectCaption;
+extern const TableText sTcpIPLabel;
 extern const QString sTcpIPDefault;
-extern const QString sTcpPortLabel;
+extern const TableText sTcpPortLabel;
 extern const QString sTcpPortDefault;
-extern const QString sTcpBtnOK;
-extern const QString sTcpBtnCancel;
+extern const TableText sTcpBtnOK;
+extern const TableText sTcpBtnCancel;
 
 // Messages
-extern const QString sPortInUse;
-extern const QString sSelectDevice;
-extern const QString sFieldEmpty; // %1: the label's caption
-extern const QString sDataFormatError;
-extern const QString sConnectFailed;
-extern const QString sCommFailed;
-extern const QString sCountFormat; // %1: the number of rows
+extern const TableText sPortInUse;
+extern const TableText sSelectDevice;
+extern const TableText sFieldEmpty; // %1: the label's caption
+extern const TableText sDataFormatError;
+extern const TableText sConnectFailed;
+extern const TableText sCommFailed;
+extern const TableText sCountFormat; // %1: the number of rows
 
 // Batch data window
-extern const QString sAsInsert;
-extern const QString sAsEdit;
-extern const QString sAsDelete;
-extern const QString sAsPost;
-extern const QString sAsCancel;
-extern const QString sAsRefresh;
-extern const QString sAsEnableAll;
-extern const QString sAsReverse;
-extern const QString sAsDisableAll;
-extern const QStringList sAsColumns; // IsSet ... ServerPort
-extern const QString sAsChkAutoSet;
-extern const QString sAsBindingType;
-extern const QStringList sAsBindTypes;
-extern const QString sAsClose;
-extern const QString sAsBadPort; // %1: the text typed
+extern const TableText sAsInsert;
+extern const TableText sAsEdit;
+extern const TableText sAsDelete;
+extern const TableText sAsPost;
+extern const TableText sAsCancel;
+extern const TableText sAsRefresh;
+extern const TableText sAsEnableAll;
+extern const TableText sAsReverse;
+extern const TableText sAsDisableAll;
+extern const TableTextList sAsColumns; // IsSet ... ServerPort
+extern const TableText sAsChkAutoSet;
+extern const TableText sAsBindingType;
+extern const TableTextList sAsBindTypes;
+extern const TableText sAsClose;
+extern const TableText sAsBadPort; // %1: the text typed
 
 // Print records window
-extern const QString sPrCaption;
-extern const QString sPrBeginTime;
-extern const QString sPrEndTime;
-extern const QString sPrChkReprint;
-extern const QString sPrBtnQry;
-extern const QString sPrBtnExport;
-extern const QString sPrBtnExit;
-extern const QStringList sPrColumns; // DevID, MacAddr, dTime
-extern const QString sPrExportFilter;
+extern const TableText sPrCaption;
+extern const TableText sPrBeginTime;
+extern const TableText sPrEndTime;
+extern const TableText sPrChkReprint;
+extern const TableText sPrBtnQry;
+extern const TableText sPrBtnExport;
+extern const TableText sPrBtnExit;
+extern const TableTextList sPrColumns; // DevID, MacAddr, dTime
+extern const TableText sPrExportFilter;
 
 // The help text: every line followed by "\n\r" except the last.
 QString StepText();

@@ -88,23 +88,58 @@ private slots:
         }
     }
 
+    void sortIsTextOrderAsciiFolded_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("ID as text")
+            << int(DeviceListModel::colDevID) << QStringList{"99", "100", "5"}
+            << QStringList{"100", "5", "99"};
+        QTest::newRow("ASCII folded")
+            << int(DeviceListModel::colName) << QStringList{"beta", "Alpha", "alpha2"}
+            << QStringList{"Alpha", "alpha2", "beta"};
+        QTest::newRow("folding changes the order")
+            << int(DeviceListModel::colName) << QStringList{"Beta", "alpha"}
+            << QStringList{"alpha", "Beta"};
+        // GBK orders these by pronunciation; their UTF-16 code units give 张 李 王.
+        QTest::newRow("Chinese names")
+            << int(DeviceListModel::colName) << QStringList{"张三", "李四", "王五", "Zeta"}
+            << QStringList{"Zeta", "李四", "王五", "张三"};
+        QTest::newRow("states")
+            << int(DeviceListModel::colState)
+            << QStringList{"配置中", "通讯失败",         "超时", "成功", "待配置",
+                           "失败",   "参数相同,无需配置"}
+            << QStringList{"参数相同,无需配置", "超时", "成功", "待配置", "配置中", "失败",
+                           "通讯失败"};
+    }
+
     void sortIsTextOrderAsciiFolded()
     {
+        QFETCH(int, column);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, sorted);
         DeviceListModel m;
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        for (auto [id, name] :
-             {std::pair{99u, "beta"}, std::pair{100u, "Alpha"}, std::pair{5u, "alpha2"}}) {
-            DeviceRecord r = Device(QString::number(id));
-            r.DevID = id;
-            r.DevName = name;
-            m.UpsertDevice(r);
+        for (int i = 0; i < texts.size(); ++i) {
+            DeviceRecord r = Device(QString::number(i));
+            if (column == DeviceListModel::colDevID)
+                r.DevID = texts.at(i).toUInt();
+            else
+                r.DevName = texts.at(i);
+            const int row = m.UpsertDevice(r);
+            if (column == DeviceListModel::colState) {
+                int state = 0;
+                while (state < 256 && StateText(state) != texts.at(i))
+                    ++state;
+                QVERIFY2(state < 256, qPrintable(texts.at(i)));
+                m.SetRowState(row, quint8(state));
+            }
         }
-        m.SortByColumn(DeviceListModel::colDevID);
-        QCOMPARE(Column(m, 3), (QStringList{"100", "5", "99"}));
-        m.SortByColumn(DeviceListModel::colName);
-        QCOMPARE(Column(m, 0), (QStringList{"Alpha", "alpha2", "beta"}));
-        m.SortByColumn(DeviceListModel::colName); // every click ascending again
-        QCOMPARE(Column(m, 0), (QStringList{"Alpha", "alpha2", "beta"}));
+        m.SortByColumn(column);
+        QCOMPARE(Column(m, column), sorted);
+        m.SortByColumn(column); // every click ascending again
+        QCOMPARE(Column(m, column), sorted);
         m.UpsertDevice(Device("Z", "1.1.1.1", "aaa")); // later rows go to the end
         QCOMPARE(Column(m, 0).last(), QString("aaa"));
     }

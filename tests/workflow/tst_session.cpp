@@ -126,9 +126,11 @@ private slots:
         QTest::newRow("silent") << true << true << QList<QByteArray>{} << QStringList{"通讯失败"}
                                 << 0;
         QTest::newRow("answers") << true << true << QList<QByteArray>{report} << QStringList{} << 1;
-        QTest::newRow("two segments")
-            << true << true << QList<QByteArray>{report.left(100), report.mid(100)} << QStringList{}
-            << 1;
+        // Split by the network: before the command byte, just after it, and well after it.
+        for (int at : {20, 32, 33, 100})
+            QTest::addRow("split after byte %d", at)
+                << true << true << QList<QByteArray>{report.left(at), report.mid(at)}
+                << QStringList{} << 1;
     }
     void searchOverTcp()
     {
@@ -236,26 +238,35 @@ private slots:
     void singleOverTcp_data()
     {
         QTest::addColumn<bool>("accept");
-        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QList<QByteArray>>("arrivals");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("answers") << true << true << "成功" << QStringList{};
-        QTest::newRow("silent") << true << false << "通讯失败" << QStringList{};
-        QTest::newRow("refused") << false << false << "待配置"
+        QTest::newRow("answers") << true << QList<QByteArray>{EncodeConfigReply("1", 0)} << "成功"
+                                 << QStringList{};
+        QTest::newRow("silent") << true << QList<QByteArray>{} << "通讯失败" << QStringList{};
+        QTest::newRow("refused") << false << QList<QByteArray>{} << "待配置"
                                  << QStringList{"连接失败,请检查IP及端口设置！"};
+        // A refusal split by the network: the result byte is the last one.
+        const QByteArray refusal = EncodeConfigReply("1", 1);
+        for (int at : {20, 32, 33, 100}) {
+            QList<QByteArray> pieces{refusal.left(at)};
+            if (at < refusal.size())
+                pieces << refusal.mid(at);
+            QTest::addRow("refusal split after byte %d", at)
+                << true << pieces << "失败" << QStringList{};
+        }
     }
     void singleOverTcp()
     {
         QFETCH(bool, accept);
-        QFETCH(bool, answer);
+        QFETCH(QList<QByteArray>, arrivals);
         QFETCH(QString, state);
         QFETCH(QStringList, messages);
         Fixture f;
         f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
         f.session.FCommType = 1;
         f.tcp.Accept = accept;
-        if (answer)
-            f.tcp.Arrivals = {EncodeConfigReply("1", 0)};
+        f.tcp.Arrivals = arrivals;
         f.session.ConfigureSelected(0, f.session.FillEditor(0));
         QCOMPARE(StateText(f.session.Devices().Row(0).Record.State), state);
         QCOMPARE(f.prompts.Messages, messages);

@@ -1,0 +1,390 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>DeviceState</name>
+    <message>
+        <source>待配置</source>
+        <translation>Pending</translation>
+    </message>
+    <message>
+        <source>配置中</source>
+        <translation>Configuring</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未绑定</source>
+        <translation>Not bound</translation>
+    </message>
+    <message>
+        <source>通讯失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <source>参数相同,无需配置</source>
+        <translation>Same parameters, nothing to configure</translation>
+    </message>
+</context>
+<context>
+    <name>untRes</name>
+    <message>
+        <source>网络参数配置工具</source>
+        <translation>Network Parameter Configuration Tool</translation>
+    </message>
+    <message>
+        <source>系统</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>通讯方式</source>
+        <translation>Communication type</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>搜索设备</source>
+        <translation>Search devices</translation>
+    </message>
+    <message>
+        <source>连接设备</source>
+        <translation>Connect device</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>Mac 地址</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>IP 地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>设备ID</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>配置状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>设置选项</source>
+        <translation>Set options</translation>
+    </message>
+    <message>
+        <source>单个</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>批量</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>批量数据维护</source>
+        <translation>Batch data</translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>默认网关 </source>
+        <translation>Default gateway </translation>
+    </message>
+    <message>
+        <source>服务器IP</source>
+        <translation>Server IP</translation>
+    </message>
+    <message>
+        <source>服务器端口号</source>
+        <translation>Server port</translation>
+    </message>
+    <message>
+        <source>设备端口号</source>
+        <translation>Device port</translation>
+    </message>
+    <message>
+        <source>设备编号</source>
+        <translation>Device number</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>设备IP格式：192.168.1.222</source>
+        <translation>Device IP format: 192.168.1.222</translation>
+    </message>
+    <message>
+        <source>本机 IP:</source>
+        <translation>Local IP:</translation>
+    </message>
+    <message>
+        <source>操作步骤：</source>
+        <translation>Steps:</translation>
+    </message>
+    <message>
+        <source>1、把设备接到网内，点击“搜索设备”按钮；</source>
+        <translation>1. Connect the device to the network and click “Search devices”;</translation>
+    </message>
+    <message>
+        <source>2、在左边的列表中选择将要配置的设备；</source>
+        <translation>2. Select the device to configure in the list on the left;</translation>
+    </message>
+    <message>
+        <source>3、在上方的输入框内输入相关参数；</source>
+        <translation>3. Enter its parameters in the fields above;</translation>
+    </message>
+    <message>
+        <source>4、点“设置”按钮，提示“保存成功”即可。</source>
+        <translation>4. Click “Set”; it is done when “Saved” is shown.</translation>
+    </message>
+    <message>
+        <source>IP 获取方法</source>
+        <translation>IP mode</translation>
+    </message>
+    <message>
+        <source>静态</source>
+        <translation>Static</translation>
+    </message>
+    <message>
+        <source>动态</source>
+        <translation>Dynamic</translation>
+    </message>
+    <message>
+        <source>串口波特率</source>
+        <translation>Serial baud rate</translation>
+    </message>
+    <message>
+        <source>撤消(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>删除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>全选(&amp;A)</source>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message>
+        <source>自动搜索频率(秒/次)</source>
+        <translation>Auto search every (seconds)</translation>
+    </message>
+    <message>
+        <source>每超过3个自动打印</source>
+        <translation>Print automatically after every 3</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>重打</source>
+        <translation>Reprint</translation>
+    </message>
+    <message>
+        <source>清空上表</source>
+        <translation>Clear list</translation>
+    </message>
+    <message>
+        <source>报表设计</source>
+        <translation>Label design</translation>
+    </message>
+    <message>
+        <source>打印记录查询</source>
+        <translation>Print records</translation>
+    </message>
+    <message>
+        <source>UDP</source>
+        <translation>UDP</translation>
+    </message>
+    <message>
+        <source>TCP/IP</source>
+        <translation>TCP/IP</translation>
+    </message>
+    <message>
+        <source>软件启动时不再提示</source>
+        <translation>Do not ask at start-up</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>端口被占用，初始化失败</source>
+        <translation>Port in use, initialisation failed</translation>
+    </message>
+    <message>
+        <source>请选择需要设置的设备</source>
+        <translation>Select the device to configure</translation>
+    </message>
+    <message>
+        <source> &quot;%1&quot; 不能为空</source>
+        <translation> &quot;%1&quot; must not be empty</translation>
+    </message>
+    <message>
+        <source>数据格式错误,请检查</source>
+        <translation>Data format error, please check</translation>
+    </message>
+    <message>
+        <source>连接失败,请检查IP及端口设置！</source>
+        <translation>Connection failed, check the IP address and port!</translation>
+    </message>
+    <message>
+        <source>通讯失败</source>
+        <translation>Communication failed</translation>
+    </message>
+    <message>
+        <source>共%1台</source>
+        <translation>%1 devices</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>启用所有</source>
+        <translation>Enable all</translation>
+    </message>
+    <message>
+        <source>反选</source>
+        <translation>Invert</translation>
+    </message>
+    <message>
+        <source>禁用所有</source>
+        <translation>Disable all</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>设备标记</source>
+        <translation>Device tag</translation>
+    </message>
+    <message>
+        <source>“搜索设备”时，若有新设备，自动加入上面表格中</source>
+        <translation>Add new devices found by “Search devices” to the table above</translation>
+    </message>
+    <message>
+        <source>绑定类型</source>
+        <translation>Bind by</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 不是有效的端口号 (0-65535)</source>
+        <translation>&apos;%1&apos; is not a valid port number (0-65535)</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>结束时间</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>重打标签</source>
+        <translation>Reprinted labels</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>设备ID号</source>
+        <translation>Device ID</translation>
+    </message>
+    <message>
+        <source>Mac地址</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>打印时间</source>
+        <translation>Printed at</translation>
+    </message>
+    <message>
+        <source>Excel文件(*.xls)|*.xls</source>
+        <translation>Excel files (*.xls)|*.xls</translation>
+    </message>
+</context>
+</TS>
