@@ -254,6 +254,11 @@ QString StateText(int state)
         return QStringLiteral("通讯失败");
     case csUnchanged:
         return QStringLiteral("参数相同,无需配置");
+    case csVerified:
+        return QStringLiteral("已验证");
+    case csVerifyFailed:
+        // Contains 失败, so the list draws it red like the other failures.
+        return QStringLiteral("验证失败");
     default:
         return QString();
     }
