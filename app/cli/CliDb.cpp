@@ -7,7 +7,7 @@ namespace {
 void Usage(QTextStream &err)
 {
     err << "usage: netset-cli db init [--host HOST] [--port PORT] [--name DATABASE] [--user USER]\n"
-           "  creates the tables AutoSetNet and PrintReport in an empty PostgreSQL database;\n"
+           "  creates AutoSetNet, PrintReport and ConfigLog in an empty PostgreSQL database;\n"
            "  unset options come from section Database of NetSet.ini, the password from\n"
            "  PGPASSWORD or ~/.pgpass\n";
 }
@@ -58,7 +58,7 @@ int Init(const QStringList &options, DatabaseSettings settings, QTextStream &out
         err << "db init: " << settings.Description() << ": " << error << "\n";
         return 1;
     }
-    out << "created AutoSetNet and PrintReport in " << settings.Description() << "\n";
+    out << "created AutoSetNet, PrintReport and ConfigLog in " << settings.Description() << "\n";
     return 0;
 }
 
