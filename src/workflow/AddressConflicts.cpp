@@ -32,10 +32,10 @@ void AddressConflicts::Count(QHash<QString, int> &counts, const QString &value, 
         counts.erase(it);
 }
 
-void AddressConflicts::Enter(RowId id, const Stored &stored)
+bool AddressConflicts::Enter(RowId id, const Stored &stored)
 {
     if (!Counted(stored.Shown.IP))
-        return;
+        return false;
     Bucket &bucket = FBuckets[stored.Shown.IP];
     const bool before = bucket.Conflicting();
     bucket.Rows.insert(id);
@@ -43,15 +43,16 @@ void AddressConflicts::Enter(RowId id, const Stored &stored)
     Count(bucket.Macs, stored.Identity, 1);
     Count(bucket.Pairs, PairOf(stored.Shown.Key, stored.Identity), 1);
     FConflictCount += int(bucket.Conflicting()) - int(before);
+    return bucket.Rows.size() > 1;
 }
 
-void AddressConflicts::Leave(RowId id, const Stored &stored)
+bool AddressConflicts::Leave(RowId id, const Stored &stored)
 {
     if (!Counted(stored.Shown.IP))
-        return;
+        return false;
     auto it = FBuckets.find(stored.Shown.IP);
     if (it == FBuckets.end())
-        return;
+        return false;
     Bucket &bucket = *it;
     const bool before = bucket.Conflicting();
     bucket.Rows.erase(id);
@@ -59,30 +60,34 @@ void AddressConflicts::Leave(RowId id, const Stored &stored)
     Count(bucket.Macs, stored.Identity, -1);
     Count(bucket.Pairs, PairOf(stored.Shown.Key, stored.Identity), -1);
     FConflictCount += int(bucket.Conflicting()) - int(before);
-    if (bucket.Rows.empty())
+    const bool shared = !bucket.Rows.empty();
+    if (!shared)
         FBuckets.erase(it);
+    return shared;
 }
 
-void AddressConflicts::Set(RowId id, const Entry &entry)
+bool AddressConflicts::Set(RowId id, const Entry &entry)
 {
     Stored stored{entry, entry.Mac.isEmpty() ? kOwnIdentity + QString::number(id) : entry.Mac};
+    bool others = false;
     auto it = FRows.find(id);
     if (it != FRows.end()) {
-        Leave(id, *it);
+        others = Leave(id, *it);
         *it = stored;
     } else {
         FRows.insert(id, stored);
     }
-    Enter(id, stored);
+    return Enter(id, stored) || others;
 }
 
-void AddressConflicts::Remove(RowId id)
+bool AddressConflicts::Remove(RowId id)
 {
     auto it = FRows.find(id);
     if (it == FRows.end())
-        return;
-    Leave(id, *it);
+        return false;
+    const bool others = Leave(id, *it);
     FRows.erase(it);
+    return others;
 }
 
 void AddressConflicts::Clear()

@@ -28,8 +28,10 @@ public:
     };
 
     // Adds the row or replaces what is known of it (a new report, a new IP after a write).
-    void Set(RowId id, const Entry &entry);
-    void Remove(RowId id);
+    // Both return true when the marks of other rows may have changed too (the row left or joined
+    // an address that other rows show), so a view repaints more than the row itself.
+    bool Set(RowId id, const Entry &entry);
+    bool Remove(RowId id);
     void Clear();
 
     bool IsConflicting(RowId id) const;
@@ -72,8 +74,9 @@ private:
     static bool Counted(const QString &ip);
     static QString PairOf(const QString &key, const QString &identity);
     static void Count(QHash<QString, int> &counts, const QString &value, int delta);
-    void Enter(RowId id, const Stored &stored);
-    void Leave(RowId id, const Stored &stored);
+    // Both return true when the address is shown by other rows as well.
+    bool Enter(RowId id, const Stored &stored);
+    bool Leave(RowId id, const Stored &stored);
     int Unrelated(const Bucket &bucket, const QString &key, const QString &identity) const;
     QStringList Labels(const Bucket &bucket, const QString &key, const QString &identity,
                        RowId except, int limit, bool *more) const;

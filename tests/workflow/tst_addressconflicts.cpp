@@ -177,6 +177,22 @@ private slots:
                  question);
     }
 
+    // Whether a change can touch the marks of rows other than the changed one.
+    void othersTouched()
+    {
+        AddressConflicts c;
+        QVERIFY(!c.Set(1, {"K1", "M1", "A", "10.0.0.1"}));
+        QVERIFY(!c.Set(2, {"K2", "M2", "B", "10.0.0.2"}));
+        QVERIFY(!c.Set(2, {"K2", "M2", "B", "10.0.0.3"}));
+        QVERIFY(c.Set(2, {"K2", "M2", "B", "10.0.0.1"})); // joins row 1
+        QVERIFY(c.Set(2, {"K2", "M2", "B", "10.0.0.1"})); // a new report of a shared address
+        QVERIFY(c.Set(2, {"K2", "M2", "B", "10.0.0.2"})); // leaves row 1
+        QVERIFY(c.Set(3, {"K3", "M3", "C", "10.0.0.2"})); // joins row 2
+        QVERIFY(c.Remove(3));
+        QVERIFY(!c.Remove(2));
+        QVERIFY(!c.Remove(7));
+    }
+
     // Fresh devices all report the factory address; then each is given its own. Every step must
     // stay cheap however many rows share the address.
     void manyRowsOnOneAddress()
