@@ -370,6 +370,42 @@ private slots:
         QCOMPARE(Count(QStringLiteral("AutoSetNet")), 1);
     }
 
+    // A database whose table cannot be added now (another station holds the write lock) still
+    // opens: only the history is missing.
+    void tableThatCannotBeAddedCostsOnlyTheHistory()
+    {
+        if (FPostgres)
+            QSKIP("a SQLite file lock");
+        FDM.reset();
+        const QString path = FDir->filePath(QStringLiteral("old.db"));
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(OldSchemaWithRows(other));
+        {
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        FSettings.Path = path;
+        FDM = std::make_unique<TDM>(FSettings);
+        QString message;
+        QVERIFY2(FDM->CheckDatabase(&message), qPrintable(message));
+        QList<QSqlRecord> rows;
+        QVERIFY(FDM->OpenAutoSetList(&rows));
+        QCOMPARE(rows.size(), 1);
+        {
+            QSqlQuery unlock(other);
+            QVERIFY(unlock.exec(QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(!HasTable(QStringLiteral("ConfigLog")));
+        ConfigLogEntry e = Entry(QStringLiteral("00-00-00-00-00-07"), 7, At(9, 0));
+        QVERIFY(!History().Record(e));
+        QCOMPARE(e.ID, 0);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
     // The 配置记录 export: the print log's tab-separated GBK form, one column per model column.
     void exportText()
     {
