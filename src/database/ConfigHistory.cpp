@@ -2,10 +2,13 @@
 
 #include "database/DbSchema.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,25 +30,46 @@ const QStringList kColumns = {
     QStringLiteral("State"),
 };
 
-QString InsertStatement(bool returning)
+QString InsertStatement()
 {
     QStringList placeholders;
     for (const QString &column : kColumns)
         placeholders << u':' + column;
-    return QStringLiteral("insert into ConfigLog(%1)Values(%2)%3")
-        .arg(kColumns.join(u','), placeholders.join(u','),
-             returning ? QStringLiteral(" returning ID") : QString());
+    return QStringLiteral("insert into ConfigLog(%1)Values(%2)")
+        .arg(kColumns.join(u','), placeholders.join(u','));
 }
 
-void BindValues(QSqlQuery &query, const QString &prefix, const ConfigValues &v)
+// SQLite compares the bound text with the column's, so it must be local time without an offset,
+// as the column default writes it.
+QVariant BoundTime(const QDateTime &time)
 {
-    query.bindValue(u':' + prefix + QStringLiteral("DevName"), v.DevName);
-    query.bindValue(u':' + prefix + QStringLiteral("IPAddr"), v.IPAddr);
-    query.bindValue(u':' + prefix + QStringLiteral("SubnetMask"), v.SubnetMask);
-    query.bindValue(u':' + prefix + QStringLiteral("Gateway"), v.Gateway);
-    query.bindValue(u':' + prefix + QStringLiteral("ServerIP"), v.ServerIP);
-    query.bindValue(u':' + prefix + QStringLiteral("Port"), v.Port);
-    query.bindValue(u':' + prefix + QStringLiteral("ServerPort"), v.ServerPort);
+    return time.isValid() ? QVariant(time.toLocalTime())
+                          : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+// The values of kColumns, in its order.
+QVariantList EntryValues(const ConfigLogEntry &e)
+{
+    QVariantList values{BoundTime(e.Time),
+                        e.Station,
+                        e.Mode,
+                        e.Transport,
+                        e.Card,
+                        e.SysID,
+                        e.MacAddr,
+                        QVariant::fromValue<quint32>(e.DevID)};
+    for (const ConfigValues *v : {&e.Before, &e.Sent})
+        values << v->DevName << v->IPAddr << v->SubnetMask << v->Gateway << v->ServerIP << v->Port
+               << v->ServerPort;
+    values << e.State;
+    return values;
+}
+
+void BindEntry(QSqlQuery &query, const ConfigLogEntry &e)
+{
+    const QVariantList values = EntryValues(e);
+    for (qsizetype i = 0; i < kColumns.size(); ++i)
+        query.bindValue(u':' + kColumns.at(i), values.at(i));
 }
 
 ConfigValues ReadValues(const QSqlRecord &r, const QString &prefix)
@@ -66,14 +90,6 @@ QDateTime ReadTime(const QVariant &value)
     if (value.metaType().id() == QMetaType::QString)
         return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
     return value.toDateTime();
-}
-
-// SQLite compares the bound text with the column's, so it must be local time without an offset,
-// as the column default writes it.
-QVariant BoundTime(const QDateTime &time)
-{
-    return time.isValid() ? QVariant(time.toLocalTime())
-                          : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
 QString NormalisedMac(const QString &mac)
@@ -152,63 +168,85 @@ bool ConfigHistory::Record(QList<ConfigLogEntry> &entries, QString *error)
 {
     if (entries.isEmpty())
         return true;
+    QList<ConfigLogEntry> filled = entries;
     const QDateTime now = QDateTime::currentDateTime();
     const QString station = StationName();
-    if (!Begin(error))
-        return false;
-    QList<qint64> ids;
-    ids.reserve(entries.size());
-    {
-        QSqlQuery query(FDb);
-        // PostgreSQL hands out the ID through "returning"; SQLite through the last row ID.
-        const bool returning = IsPostgres();
-        if (!query.prepare(InsertStatement(returning))) {
-            Fail(error, query.lastError().text());
-            query.finish();
-            Rollback();
-            return false;
-        }
-        for (const ConfigLogEntry &e : entries) {
-            query.bindValue(QStringLiteral(":dTime"), BoundTime(e.Time.isValid() ? e.Time : now));
-            query.bindValue(QStringLiteral(":Station"), e.Station.isEmpty() ? station : e.Station);
-            query.bindValue(QStringLiteral(":Mode"), e.Mode);
-            query.bindValue(QStringLiteral(":Transport"), e.Transport);
-            query.bindValue(QStringLiteral(":Card"), e.Card);
-            query.bindValue(QStringLiteral(":SysID"), e.SysID);
-            query.bindValue(QStringLiteral(":MacAddr"), e.MacAddr);
-            query.bindValue(QStringLiteral(":DevID"), QVariant::fromValue<quint32>(e.DevID));
-            BindValues(query, QStringLiteral("Old"), e.Before);
-            BindValues(query, QStringLiteral("New"), e.Sent);
-            query.bindValue(QStringLiteral(":State"), e.State);
-            bool ok = query.exec();
-            QVariant id;
-            if (ok && returning) {
-                ok = query.next();
-                id = ok ? query.value(0) : QVariant();
-            } else if (ok) {
-                id = query.lastInsertId();
-            }
-            if (!ok || !id.isValid()) {
-                Fail(error, query.lastError().isValid() ? query.lastError().text()
-                                                        : QStringLiteral("no row ID"));
-                query.finish();
-                Rollback();
-                return false;
-            }
-            ids << id.toLongLong();
-            query.finish();
-        }
-    }
-    if (!Commit(error))
-        return false;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        ConfigLogEntry &e = entries[i];
-        e.ID = ids.at(i);
+    for (ConfigLogEntry &e : filled) {
         if (!e.Time.isValid())
             e.Time = now;
         if (e.Station.isEmpty())
             e.Station = station;
     }
+    if (!Begin(error))
+        return false;
+    const bool ok = IsPostgres() ? InsertPostgres(filled, error) : InsertSqlite(filled, error);
+    if (!ok) {
+        Rollback();
+        return false;
+    }
+    if (!Commit(error))
+        return false;
+    entries = std::move(filled);
+    return true;
+}
+
+bool ConfigHistory::InsertSqlite(QList<ConfigLogEntry> &entries, QString *error)
+{
+    // In one transaction a row costs microseconds; the last row ID names it.
+    QSqlQuery query(FDb);
+    if (!query.prepare(InsertStatement()))
+        return Fail(error, query.lastError().text());
+    for (ConfigLogEntry &e : entries) {
+        BindEntry(query, e);
+        if (!query.exec())
+            return Fail(error, query.lastError().text());
+        const QVariant id = query.lastInsertId();
+        if (!id.isValid())
+            return Fail(error, QStringLiteral("no row ID"));
+        e.ID = id.toLongLong();
+    }
+    return true;
+}
+
+bool ConfigHistory::InsertPostgres(QList<ConfigLogEntry> &entries, QString *error)
+{
+    // Each statement is a round trip to the line's server: the IDs are drawn first, then the rows
+    // go in many at a time.
+    QList<qint64> ids;
+    {
+        QSqlQuery query(FDb);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("select nextval(pg_get_serial_sequence('configlog', "
+                                          "'id')) from generate_series(1, :Count)")))
+            return Fail(error, query.lastError().text());
+        query.bindValue(QStringLiteral(":Count"), int(entries.size()));
+        if (!query.exec())
+            return Fail(error, query.lastError().text());
+        while (query.next())
+            ids << query.value(0).toLongLong();
+        if (ids.size() != entries.size())
+            return Fail(error, QStringLiteral("no row IDs"));
+    }
+    constexpr qsizetype kRowsPerStatement = 200;
+    for (qsizetype first = 0; first < entries.size(); first += kRowsPerStatement) {
+        const qsizetype count = std::min(kRowsPerStatement, entries.size() - first);
+        const QString row =
+            u'(' + QStringList(kColumns.size() + 1, QStringLiteral("?")).join(u',') + u')';
+        const QString statement = QStringLiteral("insert into ConfigLog(ID,%1)Values%2")
+                                      .arg(kColumns.join(u','), QStringList(count, row).join(u','));
+        QSqlQuery query(FDb);
+        if (!query.prepare(statement))
+            return Fail(error, query.lastError().text());
+        for (qsizetype i = first; i < first + count; ++i) {
+            query.addBindValue(ids.at(i));
+            for (const QVariant &value : EntryValues(entries.at(i)))
+                query.addBindValue(value);
+        }
+        if (!query.exec())
+            return Fail(error, query.lastError().text());
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].ID = ids.at(i);
     return true;
 }
 
@@ -227,26 +265,61 @@ bool ConfigHistory::SetOutcomes(const QList<ConfigOutcome> &outcomes, QString *e
         return true;
     if (!Begin(error))
         return false;
-    {
-        QSqlQuery query(FDb);
-        if (!query.prepare(QStringLiteral("update ConfigLog set State=:State where ID=:ID"))) {
-            Fail(error, query.lastError().text());
-            query.finish();
-            Rollback();
-            return false;
-        }
-        for (const ConfigOutcome &o : outcomes) {
-            query.bindValue(QStringLiteral(":State"), o.State);
-            query.bindValue(QStringLiteral(":ID"), o.ID);
-            if (!query.exec()) {
-                Fail(error, query.lastError().text());
-                query.finish();
-                Rollback();
-                return false;
-            }
-        }
+    const bool ok = IsPostgres() ? UpdatePostgres(outcomes, error) : UpdateSqlite(outcomes, error);
+    if (!ok) {
+        Rollback();
+        return false;
     }
     return Commit(error);
+}
+
+bool ConfigHistory::UpdateSqlite(const QList<ConfigOutcome> &outcomes, QString *error)
+{
+    QSqlQuery query(FDb);
+    if (!query.prepare(QStringLiteral("update ConfigLog set State=:State where ID=:ID")))
+        return Fail(error, query.lastError().text());
+    for (const ConfigOutcome &o : outcomes) {
+        query.bindValue(QStringLiteral(":State"), o.State);
+        query.bindValue(QStringLiteral(":ID"), o.ID);
+        if (!query.exec())
+            return Fail(error, query.lastError().text());
+    }
+    return true;
+}
+
+bool ConfigHistory::UpdatePostgres(const QList<ConfigOutcome> &outcomes, QString *error)
+{
+    // One statement updates a row once: of several outcomes for one row the last counts.
+    QList<ConfigOutcome> last;
+    QHash<qint64, qsizetype> at;
+    for (const ConfigOutcome &o : outcomes) {
+        auto it = at.constFind(o.ID);
+        if (it != at.cend()) {
+            last[*it].State = o.State;
+        } else {
+            at.insert(o.ID, last.size());
+            last << o;
+        }
+    }
+    constexpr qsizetype kRowsPerStatement = 500;
+    for (qsizetype first = 0; first < last.size(); first += kRowsPerStatement) {
+        const qsizetype count = std::min(kRowsPerStatement, last.size() - first);
+        const QString statement =
+            QStringLiteral("update ConfigLog as c set State = v.State from (Values %1) as "
+                           "v(ID, State) where c.ID = v.ID")
+                .arg(QStringList(count, QStringLiteral("(cast(? as bigint),cast(? as text))"))
+                         .join(u','));
+        QSqlQuery query(FDb);
+        if (!query.prepare(statement))
+            return Fail(error, query.lastError().text());
+        for (qsizetype i = first; i < first + count; ++i) {
+            query.addBindValue(last.at(i).ID);
+            query.addBindValue(last.at(i).State);
+        }
+        if (!query.exec())
+            return Fail(error, query.lastError().text());
+    }
+    return true;
 }
 
 bool ConfigHistory::Query(const QDateTime &start, const QDateTime &end, const QString &mac,

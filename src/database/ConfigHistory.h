@@ -68,6 +68,11 @@ public:
 
 private:
     bool IsPostgres() const;
+    // The inserts of Record, inside its transaction; they give the entries their IDs.
+    bool InsertSqlite(QList<ConfigLogEntry> &entries, QString *error);
+    bool InsertPostgres(QList<ConfigLogEntry> &entries, QString *error);
+    bool UpdateSqlite(const QList<ConfigOutcome> &outcomes, QString *error);
+    bool UpdatePostgres(const QList<ConfigOutcome> &outcomes, QString *error);
     bool Begin(QString *error);
     bool Commit(QString *error);
     void Rollback();

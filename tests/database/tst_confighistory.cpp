@@ -258,7 +258,8 @@ private slots:
         QCOMPARE(ids.size(), 4);
         QVERIFY(!ids.contains(0));
 
-        QVERIFY2(History().SetOutcomes({{burst[0].ID, StateText(csVerified)},
+        QVERIFY2(History().SetOutcomes({{burst[0].ID, StateText(csSuccess)},
+                                        {burst[0].ID, StateText(csVerified)},
                                         {burst[1].ID, StateText(csFailed)},
                                         {burst[2].ID, StateText(csVerifyFailed)},
                                         {burst[3].ID, StateText(csCommFailed)},
@@ -273,6 +274,30 @@ private slots:
         QCOMPARE(rows.at(3).Transport, QStringLiteral("TCP"));
         QCOMPARE(rows.at(1).Sent.IPAddr, QStringLiteral("10.0.0.2"));
         QCOMPARE(rows.at(1).Before.IPAddr, QStringLiteral("192.168.1.200"));
+    }
+
+    // More frames than one statement carries; each keeps its own row and outcome.
+    void largeBurst()
+    {
+        constexpr int kFrames = 1001;
+        QList<ConfigLogEntry> burst;
+        for (int i = 0; i < kFrames; ++i)
+            burst << Entry(QStringLiteral("00-00-00-00-%1").arg(i, 5, 10, QLatin1Char('0')),
+                           quint32(i + 1), At(9, 0).addMSecs(i));
+        QString error;
+        QVERIFY2(History().Record(burst, &error), qPrintable(error));
+        QList<ConfigOutcome> outcomes;
+        for (const ConfigLogEntry &e : burst)
+            outcomes << ConfigOutcome{e.ID, e.MacAddr};
+        QVERIFY2(History().SetOutcomes(outcomes, &error), qPrintable(error));
+        QList<ConfigLogEntry> rows;
+        QVERIFY(History().Query(At(0, 0), At(23, 59), {}, &rows));
+        QCOMPARE(rows.size(), kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            QCOMPARE(rows.at(i).ID, burst.at(i).ID);
+            QCOMPARE(rows.at(i).State, burst.at(i).MacAddr);
+            QCOMPARE(rows.at(i).DevID, quint32(i + 1));
+        }
     }
 
     void aFailedBurstRecordsNothing()
