@@ -30,3 +30,36 @@ CREATE TABLE PrintReport (
   RePrint boolean DEFAULT 0
 );
 CREATE INDEX PrintReport_dTime ON PrintReport (dTime);
+
+-- One row per configuration frame sent: when, from which station, how, to which device, what the
+-- device reported before, what was sent and how it ended (State, the list's state text, updated
+-- when the reply, the time-out or the verification comes). dTime is bound by the tool as local
+-- time, in the same text form as PrintReport's.
+CREATE TABLE ConfigLog (
+  ID integer PRIMARY KEY AUTOINCREMENT,
+  dTime datetime NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')),
+  Station text,
+  Mode text,
+  Transport text,
+  Card text,
+  SysID text,
+  MacAddr text,
+  DevID integer CHECK (DevID BETWEEN 0 AND 4294967295),
+  OldDevName text,
+  OldIPAddr text,
+  OldSubnetMask text,
+  OldGateway text,
+  OldServerIP text,
+  OldPort integer,
+  OldServerPort integer,
+  NewDevName text,
+  NewIPAddr text,
+  NewSubnetMask text,
+  NewGateway text,
+  NewServerIP text,
+  NewPort integer,
+  NewServerPort integer,
+  State text
+);
+CREATE INDEX ConfigLog_dTime ON ConfigLog (dTime);
+CREATE INDEX ConfigLog_MacAddr ON ConfigLog (MacAddr);

@@ -35,6 +35,14 @@
         <source>参数相同,无需配置</source>
         <translation>Same parameters, nothing to configure</translation>
     </message>
+    <message>
+        <source>已验证</source>
+        <translation>Verified</translation>
+    </message>
+    <message>
+        <source>验证失败</source>
+        <translation>Verification failed</translation>
+    </message>
 </context>
 <context>
     <name>untRes</name>

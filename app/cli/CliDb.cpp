@@ -9,7 +9,7 @@ constexpr int kExitUsage = 64; // EX_USAGE, as every verb
 void Usage(QTextStream &out)
 {
     out << "usage: netset-cli db init [--host HOST] [--port PORT] [--name DATABASE] [--user USER]\n"
-           "  creates the tables AutoSetNet and PrintReport in an empty PostgreSQL database;\n"
+           "  creates AutoSetNet, PrintReport and ConfigLog in an empty PostgreSQL database;\n"
            "  unset options come from section Database of NetSet.ini, the password from\n"
            "  PGPASSWORD or ~/.pgpass\n";
 }
@@ -64,7 +64,7 @@ int Init(const QStringList &options, DatabaseSettings settings, QTextStream &out
         err << "db init: " << settings.Description() << ": " << error << "\n";
         return 1;
     }
-    out << "created AutoSetNet and PrintReport in " << settings.Description() << "\n";
+    out << "created AutoSetNet, PrintReport and ConfigLog in " << settings.Description() << "\n";
     return 0;
 }
 

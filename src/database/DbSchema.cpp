@@ -2,6 +2,7 @@
 
 #include "database/DbSchemaSql.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,9 +39,24 @@ QStringList SchemaStatements(const QString &driver)
     return {};
 }
 
-bool CreateSchema(QSqlDatabase &db, QString *error)
+QStringList TableStatements(const QString &driver, const QString &table)
 {
-    const QStringList statements = SchemaStatements(db.driverName());
+    const QString name = QRegularExpression::escape(table);
+    const QRegularExpression own(
+        QStringLiteral("^CREATE\\s+(TABLE\\s+%1|INDEX\\s+\\w+\\s+ON\\s+%1)\\b").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList statements;
+    for (const QString &statement : SchemaStatements(driver))
+        if (own.match(statement).hasMatch())
+            statements << statement;
+    return statements;
+}
+
+namespace {
+
+// All statements in one transaction, or none of them.
+bool RunInTransaction(QSqlDatabase &db, const QStringList &statements, QString *error)
+{
     auto fail = [&](const QString &text) {
         if (error)
             *error = text;
@@ -65,5 +81,35 @@ bool CreateSchema(QSqlDatabase &db, QString *error)
         db.rollback();
         return fail(text);
     }
+    return true;
+}
+
+} // namespace
+
+bool CreateSchema(QSqlDatabase &db, QString *error)
+{
+    return RunInTransaction(db, SchemaStatements(db.driverName()), error);
+}
+
+bool CreateTable(QSqlDatabase &db, const QString &table, QString *error)
+{
+    return RunInTransaction(db, TableStatements(db.driverName(), table), error);
+}
+
+bool TableExists(QSqlDatabase &db, const QString &table, bool *exists)
+{
+    *exists = false;
+    QSqlQuery query(db);
+    // Unquoted names: SQLite matches them without regard to case, PostgreSQL folds them to lower
+    // case; to_regclass resolves the name as a statement would.
+    const bool postgres = db.driverName().compare(u"QPSQL", Qt::CaseInsensitive) == 0;
+    if (!query.prepare(postgres ? QStringLiteral("select to_regclass(:Name) is not null")
+                                : QStringLiteral("select count(*) > 0 from sqlite_master where "
+                                                 "type = 'table' and name = :Name collate nocase")))
+        return false;
+    query.bindValue(QStringLiteral(":Name"), table);
+    if (!query.exec() || !query.next())
+        return false;
+    *exists = query.value(0).toBool();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "database/untDM.h"
 
+#include "database/ConfigHistory.h"
+#include "database/DbSchema.h"
 #include "link/DeviceText.h"
 #include "workflow/SafeSave.h"
 #include "workflow/untPublicFunction.h"
@@ -189,6 +191,12 @@ bool TDM::Open(QString *error)
         zone.bindValue(QStringLiteral(":Zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
         zone.exec();
     }
+    // Databases set up before the change history existed get its table here. One not set up at
+    // all (PostgreSQL before db init) is left alone; a table that cannot be created (a read-only
+    // file) costs the history, not the database.
+    bool setUp = true;
+    if (!postgres || (TableExists(db, QStringLiteral("AutoSetNet"), &setUp) && setUp))
+        ConfigHistory(db).EnsureTable();
     return true;
 }
 

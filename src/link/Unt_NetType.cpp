@@ -255,6 +255,11 @@ QString StateText(int state)
         return QCoreApplication::translate("DeviceState", "通讯失败");
     case csUnchanged:
         return QCoreApplication::translate("DeviceState", "参数相同,无需配置");
+    case csVerified:
+        return QCoreApplication::translate("DeviceState", "已验证");
+    case csVerifyFailed:
+        // Contains 失败, so the list draws it red like the other failures.
+        return QCoreApplication::translate("DeviceState", "验证失败");
     default:
         return QString();
     }

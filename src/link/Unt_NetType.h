@@ -101,6 +101,9 @@ enum ConfigState : quint8
     csUnbound = 5,
     csCommFailed = 6,
     csUnchanged = 7,
+    // After a write the device is searched again and its report compared with what was written.
+    csVerified = 8,
+    csVerifyFailed = 9,
 };
 
 QString StateText(int state);

@@ -82,7 +82,8 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return ColumnAlignment(index.column());
     case FailedRole:
-        return row.Record.State == csFailed || row.Record.State == csCommFailed;
+        return row.Record.State == csFailed || row.Record.State == csCommFailed ||
+               row.Record.State == csVerifyFailed;
     default:
         return {};
     }

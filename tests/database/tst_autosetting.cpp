@@ -202,7 +202,7 @@ private slots:
         // A schema of its own: the data module's tests share the database and may run meanwhile.
         Exec(QStringLiteral("create schema if not exists tst_autosetting"));
         Exec(QStringLiteral("set search_path to tst_autosetting"));
-        Exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport"));
+        Exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport, ConfigLog"));
         Exec(QStringLiteral("drop function if exists refuse_locked"));
         QSqlDatabase db = FDM->Database();
         QString error;

@@ -184,7 +184,7 @@ private slots:
         QSqlDatabase db = admin.Database();
         QSqlQuery q(db);
         q.exec(QStringLiteral("set client_min_messages = warning"));
-        QVERIFY(q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport")));
+        QVERIFY(q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport, ConfigLog")));
         QString error;
         QVERIFY2(CreateSchema(db, &error), qPrintable(error));
     }
@@ -651,7 +651,7 @@ private slots:
         {
             TDM admin(FSettings);
             QSqlQuery q(admin.Database());
-            QVERIFY(q.exec(QStringLiteral("drop table AutoSetNet, PrintReport")));
+            QVERIFY(q.exec(QStringLiteral("drop table AutoSetNet, PrintReport, ConfigLog")));
         }
         // Options override the INI's values.
         DatabaseSettings fromIni = FSettings;
@@ -659,6 +659,12 @@ private slots:
         fromIni.Name = QStringLiteral("wrong");
         QCOMPARE(RunDbCommand({"init", "--name", FSettings.Name}, fromIni, out, err), 0);
         auto dm = NewDM();
+        {
+            QSqlDatabase db = dm->Database();
+            bool history = false;
+            QVERIFY(TableExists(db, QStringLiteral("ConfigLog"), &history));
+            QVERIFY(history);
+        }
         QVERIFY(dm->EnrolDevice(Device(1, QStringLiteral("m"), QStringLiteral("1")), 0));
         QVERIFY(dm->AddPrintRecord(Device(1, QStringLiteral("m"), {}), false));
         // A database that has the tables already is left as it is.

@@ -341,12 +341,36 @@ private slots:
         QVERIFY(announced.SysID != DecodeReport(ReportBytes(), 0).SysID);
     }
 
+    // Codes are stored and compared as numbers: the first eight keep their codes and texts, the
+    // verification states follow them, and only the failed one reads as a failure.
+    void stateTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("failure");
+        QTest::newRow("pending") << 0 << int(csPending) << "待配置" << false;
+        QTest::newRow("configuring") << 1 << int(csConfiguring) << "配置中" << false;
+        QTest::newRow("success") << 2 << int(csSuccess) << "成功" << false;
+        QTest::newRow("timeout") << 3 << int(csTimeout) << "超时" << false;
+        QTest::newRow("failed") << 4 << int(csFailed) << "失败" << true;
+        QTest::newRow("unbound") << 5 << int(csUnbound) << "未绑定" << false;
+        QTest::newRow("comm failed") << 6 << int(csCommFailed) << "通讯失败" << true;
+        QTest::newRow("unchanged") << 7 << int(csUnchanged) << "参数相同,无需配置" << false;
+        QTest::newRow("verified") << 8 << int(csVerified) << "已验证" << false;
+        QTest::newRow("verify failed") << 9 << int(csVerifyFailed) << "验证失败" << true;
+        QTest::newRow("past the last") << 10 << 10 << "" << false;
+        QTest::newRow("255") << 255 << 255 << "" << false;
+    }
     void stateTexts()
     {
-        QCOMPARE(StateText(csUnchanged), QString("参数相同,无需配置"));
-        QCOMPARE(StateText(csUnbound), QString("未绑定"));
-        QCOMPARE(StateText(8), QString());
-        QCOMPARE(StateText(255), QString());
+        QFETCH(int, code);
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(bool, failure);
+        QCOMPARE(state, code);
+        QCOMPARE(StateText(code), text);
+        QCOMPARE(StateText(code).contains(QStringLiteral("失败")), failure);
     }
 
     void configReply()

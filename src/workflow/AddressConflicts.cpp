@@ -1,0 +1,201 @@
+#include "workflow/AddressConflicts.h"
+
+#include <QSet>
+
+namespace {
+
+// Not a text a MAC address can hold: an empty MAC identifies nothing, not even another empty one.
+const QChar kOwnIdentity = u'\x01';
+
+} // namespace
+
+bool AddressConflicts::Counted(const QString &ip)
+{
+    // Devices without an address (dynamic ones still waiting for it) share nothing.
+    return !ip.isEmpty() && ip != u"0.0.0.0";
+}
+
+QString AddressConflicts::PairOf(const QString &key, const QString &identity)
+{
+    return key + u'\x1f' + identity;
+}
+
+void AddressConflicts::Count(QHash<QString, int> &counts, const QString &value, int delta)
+{
+    auto it = counts.find(value);
+    if (it == counts.end()) {
+        counts.insert(value, delta);
+        return;
+    }
+    *it += delta;
+    if (*it <= 0)
+        counts.erase(it);
+}
+
+bool AddressConflicts::Enter(RowId id, const Stored &stored)
+{
+    if (!Counted(stored.Shown.IP))
+        return false;
+    Bucket &bucket = FBuckets[stored.Shown.IP];
+    const bool before = bucket.Conflicting();
+    bucket.Rows.insert(id);
+    Count(bucket.Keys, stored.Shown.Key, 1);
+    Count(bucket.Macs, stored.Identity, 1);
+    Count(bucket.Pairs, PairOf(stored.Shown.Key, stored.Identity), 1);
+    FConflictCount += int(bucket.Conflicting()) - int(before);
+    return bucket.Rows.size() > 1;
+}
+
+bool AddressConflicts::Leave(RowId id, const Stored &stored)
+{
+    if (!Counted(stored.Shown.IP))
+        return false;
+    auto it = FBuckets.find(stored.Shown.IP);
+    if (it == FBuckets.end())
+        return false;
+    Bucket &bucket = *it;
+    const bool before = bucket.Conflicting();
+    bucket.Rows.erase(id);
+    Count(bucket.Keys, stored.Shown.Key, -1);
+    Count(bucket.Macs, stored.Identity, -1);
+    Count(bucket.Pairs, PairOf(stored.Shown.Key, stored.Identity), -1);
+    FConflictCount += int(bucket.Conflicting()) - int(before);
+    const bool shared = !bucket.Rows.empty();
+    if (!shared)
+        FBuckets.erase(it);
+    return shared;
+}
+
+bool AddressConflicts::Set(RowId id, const Entry &entry)
+{
+    Stored stored{entry, entry.Mac.isEmpty() ? kOwnIdentity + QString::number(id) : entry.Mac};
+    bool others = false;
+    auto it = FRows.find(id);
+    if (it != FRows.end()) {
+        others = Leave(id, *it);
+        *it = stored;
+    } else {
+        FRows.insert(id, stored);
+    }
+    return Enter(id, stored) || others;
+}
+
+bool AddressConflicts::Remove(RowId id)
+{
+    auto it = FRows.find(id);
+    if (it == FRows.end())
+        return false;
+    const bool others = Leave(id, *it);
+    FRows.erase(it);
+    return others;
+}
+
+void AddressConflicts::Clear()
+{
+    FRows.clear();
+    FBuckets.clear();
+    FConflictCount = 0;
+}
+
+int AddressConflicts::Unrelated(const Bucket &bucket, const QString &key,
+                                const QString &identity) const
+{
+    // Rows of the same device share the key or the MAC; all others are the conflicting ones.
+    const int related = bucket.Keys.value(key) + bucket.Macs.value(identity) -
+                        bucket.Pairs.value(PairOf(key, identity));
+    return int(bucket.Rows.size()) - related;
+}
+
+bool AddressConflicts::IsConflicting(RowId id) const
+{
+    auto row = FRows.constFind(id);
+    if (row == FRows.cend() || !Counted(row->Shown.IP))
+        return false;
+    auto bucket = FBuckets.constFind(row->Shown.IP);
+    return bucket != FBuckets.cend() && Unrelated(*bucket, row->Shown.Key, row->Identity) > 0;
+}
+
+QStringList AddressConflicts::Labels(const Bucket &bucket, const QString &key,
+                                     const QString &identity, RowId except, int limit,
+                                     bool *more) const
+{
+    QStringList labels;
+    QSet<QString> seen;
+    if (more)
+        *more = false;
+    // Only when asked for, and it stops at the first label past the limit.
+    for (RowId other : bucket.Rows) {
+        if (other == except)
+            continue;
+        const Stored &o = FRows.constFind(other).value();
+        if (o.Shown.Key == key || o.Identity == identity || seen.contains(o.Shown.Label))
+            continue;
+        if (labels.size() >= limit) {
+            if (more)
+                *more = true;
+            break;
+        }
+        labels << o.Shown.Label;
+        seen.insert(o.Shown.Label);
+    }
+    return labels;
+}
+
+QStringList AddressConflicts::OthersOf(RowId id, int limit, bool *more) const
+{
+    if (more)
+        *more = false;
+    if (!IsConflicting(id))
+        return {};
+    const Stored &row = FRows.constFind(id).value();
+    return Labels(FBuckets.constFind(row.Shown.IP).value(), row.Shown.Key, row.Identity, id, limit,
+                  more);
+}
+
+QString AddressConflicts::ToolTip(RowId id) const
+{
+    bool more = false;
+    const QStringList others = OthersOf(id, 3, &more);
+    if (others.isEmpty())
+        return QString();
+    return (more ? QStringLiteral("IP 地址冲突：与 %1 等相同")
+                 : QStringLiteral("IP 地址冲突：与 %1 相同"))
+        .arg(others.join(u'、'));
+}
+
+QString AddressConflicts::StatusText(int conflictCount)
+{
+    return conflictCount > 0 ? QStringLiteral("IP 冲突 %1 处").arg(conflictCount) : QString();
+}
+
+QStringList AddressConflicts::UsersOf(const QString &ip, const QString &key, const QString &mac,
+                                      int limit, bool *more) const
+{
+    if (more)
+        *more = false;
+    if (!Counted(ip))
+        return {};
+    auto bucket = FBuckets.constFind(ip);
+    if (bucket == FBuckets.cend())
+        return {};
+    const QString identity = mac.isEmpty() ? QString(kOwnIdentity) : mac;
+    if (Unrelated(*bucket, key, identity) == 0)
+        return {};
+    return Labels(*bucket, key, identity, RowId(-1), limit, more);
+}
+
+QString AddressConflicts::TakenQuestion(const QString &ip, const QStringList &users, bool more)
+{
+    return (more ? QStringLiteral("IP 地址 %1 已被设备 %2 等使用，仍要设置吗？")
+                 : QStringLiteral("IP 地址 %1 已被设备 %2 使用，仍要设置吗？"))
+        .arg(ip, users.join(u'、'));
+}
+
+QString AddressConflicts::DeviceLabel(const QString &name, quint32 devId, const QString &mac)
+{
+    if (!name.trimmed().isEmpty())
+        return name;
+    if (devId != 0)
+        return QString::number(devId);
+    return mac;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <set>
+
+// Which listed devices share an IP address. Two rows conflict when they show the same address and
+// are different devices: their keys differ and so do their MAC addresses (one device found both
+// by announcement and by report is listed under two keys, with one MAC). Rows are named by an id
+// of the caller's that stays with the row while the list is sorted; tooltips name the other
+// devices in the order of these ids, so ids given as rows are added name the oldest first.
+//
+// Every change costs a few hash operations, whatever the number of rows: on a line where hundreds
+// of fresh devices all report the factory address, each reply must not walk the others.
+class AddressConflicts
+{
+public:
+    using RowId = quint64;
+
+    struct Entry
+    {
+        QString Key;
+        QString Mac;
+        QString Label; // how other rows' tooltips name this device
+        QString IP;    // as the list shows it
+    };
+
+    // Adds the row or replaces what is known of it (a new report, a new IP after a write).
+    // Both return true when the marks of other rows may have changed too (the row left or joined
+    // an address that other rows show), so a view repaints more than the row itself.
+    bool Set(RowId id, const Entry &entry);
+    bool Remove(RowId id);
+    void Clear();
+
+    bool IsConflicting(RowId id) const;
+    // The labels of the other devices with the row's address, by row id, each once; at most
+    // limit of them (more: true when there are further ones).
+    QStringList OthersOf(RowId id, int limit, bool *more = nullptr) const;
+    // "IP 地址冲突：与 DEV0003 相同", or empty for a row without a conflict.
+    QString ToolTip(RowId id) const;
+
+    // The number of addresses shown by more than one device.
+    int ConflictCount() const { return FConflictCount; }
+    // "IP 冲突 N 处", or empty when there is none.
+    static QString StatusText(int conflictCount);
+
+    // Before a write: the labels of the listed devices, other than the one with this key and
+    // MAC, that show ip; as OthersOf names them. Empty when the address is free.
+    QStringList UsersOf(const QString &ip, const QString &key, const QString &mac, int limit = 3,
+                        bool *more = nullptr) const;
+    // "IP 地址 X 已被设备 Y 使用，仍要设置吗？"
+    static QString TakenQuestion(const QString &ip, const QStringList &users, bool more = false);
+
+    // A device's name, else its ID, else its MAC address.
+    static QString DeviceLabel(const QString &name, quint32 devId, const QString &mac);
+
+private:
+    struct Bucket
+    {
+        std::set<RowId> Rows; // ordered, so tooltips do not change from one call to the next
+        QHash<QString, int> Keys;
+        QHash<QString, int> Macs;
+        QHash<QString, int> Pairs; // key and MAC together
+        bool Conflicting() const { return Keys.size() > 1 && Macs.size() > 1; }
+    };
+    struct Stored
+    {
+        Entry Shown;
+        QString Identity; // the MAC, or a text of its own when the MAC is empty
+    };
+
+    static bool Counted(const QString &ip);
+    static QString PairOf(const QString &key, const QString &identity);
+    static void Count(QHash<QString, int> &counts, const QString &value, int delta);
+    // Both return true when the address is shown by other rows as well.
+    bool Enter(RowId id, const Stored &stored);
+    bool Leave(RowId id, const Stored &stored);
+    int Unrelated(const Bucket &bucket, const QString &key, const QString &identity) const;
+    QStringList Labels(const Bucket &bucket, const QString &key, const QString &identity,
+                       RowId except, int limit, bool *more) const;
+
+    QHash<RowId, Stored> FRows;
+    QHash<QString, Bucket> FBuckets;
+    int FConflictCount = 0;
+};
