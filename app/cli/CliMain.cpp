@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 #include "cli/CliDb.h"
+#include "cli/CliTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ int main(int argc, char **argv)
         return RunPrint(args);
     if (verb == u"records")
         return RunRecords(args);
+    if (verb == u"table")
+        return RunTable(args);
     if (verb == u"db") {
         QTextStream out(stdout), err(stderr);
         return RunDbCommand(args, ReadDatabaseSettings(), out, err);
