@@ -110,7 +110,8 @@ struct FileRow
 {
     int Number = 0;
     C::Values V;
-    int Existing = -1; // index of the stored row it updates
+    int Existing = -1;  // index of the stored row it updates
+    QList<int> Refused; // columns whose cell did not read
 };
 
 QString Statement(const QString &verb, const QList<int> &columns)
@@ -202,6 +203,9 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
     for (int c = 0; c < C::Count; ++c)
         if (seen.contains(c))
             present << c;
+    // Rows are read by their header: with a wrong header their problems would only mislead.
+    if (!problems.isEmpty())
+        return out;
     if (rows.isEmpty() || present.isEmpty()) {
         problems << RowProblem(
             headerNumber,
@@ -236,8 +240,10 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
             if (i >= columnOf.size() || columnOf[i] < 0)
                 continue;
             QString problem;
-            if (!ParseCell(columnOf[i], sheetRow.Cells[i], &row.V[columnOf[i]], &problem))
+            if (!ParseCell(columnOf[i], sheetRow.Cells[i], &row.V[columnOf[i]], &problem)) {
                 problems << RowProblem(row.Number, problem);
+                row.Refused << columnOf[i];
+            }
         }
         if (given[C::IsSet] && !row.V[C::IsSet].isValid())
             row.V[C::IsSet] = false; // a missing trailing cell reads as empty
@@ -328,7 +334,7 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
         if (row.V[C::IsSet].toBool()) {
             for (int c :
                  {C::IPAddr, C::SubnetMask, C::Gateway, C::ServerIP, C::Port, C::ServerPort})
-                if (!row.V[c].isValid())
+                if (!row.V[c].isValid() && !row.Refused.contains(c))
                     problems << RowProblem(
                         row.Number,
                         QStringLiteral("已启用，但 %1 为空").arg(Quoted(C::Caption(c))));
