@@ -114,24 +114,28 @@ struct FileRow
     QList<int> Refused; // columns whose cell did not read
 };
 
+// Placeholders by position: binding by name costs a look-up per value, and an import binds
+// 120,000 of them.
 QString Statement(const QString &verb, const QList<int> &columns)
 {
     QStringList names, holders, sets;
     for (int c : columns) {
         names << C::Field(c);
-        holders << u':' + C::Field(c);
-        sets << C::Field(c) + QStringLiteral("=:") + C::Field(c);
+        holders << QStringLiteral("?");
+        sets << C::Field(c) + QStringLiteral("=?");
     }
     if (verb == u"insert")
         return QStringLiteral("insert into AutoSetNet(%1)Values(%2)")
             .arg(names.join(u','), holders.join(u','));
-    return QStringLiteral("update AutoSetNet set %1 where ID=:ID").arg(sets.join(u','));
+    return QStringLiteral("update AutoSetNet set %1 where ID=?").arg(sets.join(u','));
 }
 
 void Bind(QSqlQuery &query, const QList<int> &columns, const C::Values &values)
 {
-    for (int c : columns)
-        query.bindValue(u':' + C::Field(c), values[c].isValid() ? values[c] : C::Null(c));
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        query.bindValue(int(i), values[c].isValid() ? values[c] : C::Null(c));
+    }
 }
 
 } // namespace
@@ -389,7 +393,7 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
         const FileRow &row = fileRows[i];
         if (row.Existing >= 0) {
             Bind(update, present, row.V);
-            update.bindValue(QStringLiteral(":ID"), stored[row.Existing].ID);
+            update.bindValue(int(present.size()), stored[row.Existing].ID);
             ok = update.exec();
             if (!ok)
                 out.Error = update.lastError().text();

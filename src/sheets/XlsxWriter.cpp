@@ -39,7 +39,8 @@ bool XlsxWriter::Write(const SheetOutRows &rows, const QString &sheetName, QByte
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("sheet.xlsx")));
     const QByteArray tmp = QFile::encodeName(dir.path());
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE; // rows are written in order; memory stays flat
+    // Rows are written in order, so memory stays flat however long the table.
+    options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char *>(tmp.constData());
     lxw_workbook *workbook = workbook_new_opt(path.constData(), &options);
     if (!workbook)
