@@ -1,5 +1,7 @@
 #include "sheets/CsvReader.h"
 
+#include "sheets/CsvWriter.h"
+
 #include <QStringDecoder>
 
 CsvReader::Encoding CsvReader::DetectEncoding(const QByteArray &bytes)
@@ -149,5 +151,11 @@ bool CsvReader::Read(const QByteArray &bytes, SheetRows *rows, QString *error)
             *error = QStringLiteral("文件既不是 UTF-8 也不是 GBK 编码");
         return false;
     }
-    return Parse(text, DetectSeparator(text), rows, error);
+    if (!Parse(text, DetectSeparator(text), rows, error))
+        return false;
+    for (SheetRow &row : *rows)
+        for (QString &cell : row.Cells)
+            if (cell.startsWith(u'\'') && CsvWriter::LooksLikeFormula(cell.mid(1)))
+                cell.remove(0, 1);
+    return true;
 }

@@ -30,6 +30,7 @@ public:
     // The records of the text; false (error names the record) when a quote is left open.
     static bool Parse(const QString &text, QChar separator, SheetRows *rows, QString *error);
 
-    // All of it: detection, decoding and parsing.
+    // All of it: detection, decoding and parsing; the apostrophe CsvWriter puts before a
+    // formula-like cell is taken off.
     static bool Read(const QByteArray &bytes, SheetRows *rows, QString *error);
 };

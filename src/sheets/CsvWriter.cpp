@@ -1,5 +1,21 @@
 #include "sheets/CsvWriter.h"
 
+bool CsvWriter::LooksLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    // Guarded already: guarded once more, so that reading takes off only ours.
+    if (c == u'\'')
+        return LooksLikeFormula(text.mid(1));
+    if (c != u'=' && c != u'+' && c != u'-' && c != u'@')
+        return false;
+    // A signed number is a number to Excel, not a formula.
+    bool number = false;
+    text.toDouble(&number);
+    return !number;
+}
+
 QString CsvWriter::Field(const QString &text, QChar separator)
 {
     bool quote = false;
@@ -23,8 +39,10 @@ QByteArray CsvWriter::Write(const SheetOutRows &rows, QChar separator)
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c > 0)
                 text += separator;
-            if (!row[c].isNull())
-                text += Field(row[c].toString(), separator);
+            if (row[c].isNull())
+                continue;
+            const QString cell = row[c].toString();
+            text += Field(LooksLikeFormula(cell) ? u'\'' + cell : cell, separator);
         }
         text += QStringLiteral("\r\n");
     }

@@ -76,6 +76,9 @@ private slots:
         QTest::newRow("semicolon") << "a;\"b;c\",d" << QChar(u';') << Cells{{"a", "b;c,d"}};
         QTest::newRow("tab") << "a\t\"b\tc\"\r\n1\t2" << QChar(u'\t')
                              << Cells{{"a", "b\tc"}, {"1", "2"}};
+        QTest::newRow("formula-like cells and signed numbers")
+            << "=1+2,@SUM(A1),-3,+4.5,'=x" << comma
+            << Cells{{"=1+2", "@SUM(A1)", "-3", "+4.5", "'=x"}};
         QTest::newRow("Chinese and blanks kept")
             << " 网关 ,设备" << comma << Cells{{" 网关 ", "设备"}};
     }
@@ -89,6 +92,11 @@ private slots:
         QString error;
         QVERIFY2(CsvReader::Parse(text, separator, &rows, &error), qPrintable(error));
         QCOMPARE(CellsOf(rows), expected);
+        // Read as a file, a leading apostrophe before a formula is taken off.
+        QVERIFY(CsvReader::Read(text.toUtf8(), &rows, &error));
+        if (QTest::currentDataTag() != QByteArray("formula-like cells and signed numbers") &&
+            separator != u';')
+            QCOMPARE(CellsOf(rows), expected);
         // Written back and read again, every case gives the same cells.
         SheetOutRows out;
         for (const QStringList &r : expected) {
@@ -114,11 +122,14 @@ private slots:
 
     void csvWriterBytes()
     {
-        const SheetOutRows rows{{"IP 地址", "a,b", QVariant(), 502}, {"x\"y", "l1\nl2", "", 1}};
-        QCOMPARE(
-            CsvWriter::Write(rows),
-            QByteArray("\xEF\xBB\xBF") +
-                QStringLiteral("IP 地址,\"a,b\",,502\r\n\"x\"\"y\",\"l1\nl2\",,1\r\n").toUtf8());
+        const SheetOutRows rows{{"IP 地址", "a,b", QVariant(), 502},
+                                {"x\"y", "l1\nl2", "", 1},
+                                {"=HYPERLINK(\"x\")", "-1", "@A1", "'+x"}};
+        QCOMPARE(CsvWriter::Write(rows),
+                 QByteArray("\xEF\xBB\xBF") +
+                     QStringLiteral("IP 地址,\"a,b\",,502\r\n\"x\"\"y\",\"l1\nl2\",,1\r\n"
+                                    "\"'=HYPERLINK(\"\"x\"\")\",-1,'@A1,''+x\r\n")
+                         .toUtf8());
     }
 
     void encoding_data()
