@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 #include "cli/CliDb.h"
 #include "cli/CliPaths.h"
+#include "cli/CliTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
         return RunRecords(args);
     if (verb == u"paths")
         return RunPaths(args);
+    if (verb == u"table")
+        return RunTable(args);
     if (verb == u"db") {
         QTextStream out(stdout), err(stderr);
         return RunDbCommand(args, ReadDatabaseSettings(), out, err);

@@ -1,0 +1,334 @@
+// CSV and .xlsx reading and writing, against tables of cases and files from other writers.
+
+#include "sheets/CsvReader.h"
+#include "sheets/CsvWriter.h"
+#include "sheets/SheetFile.h"
+#include "sheets/XlsxReader.h"
+#include "sheets/XlsxWriter.h"
+#include "workflow/DeviceListExport.h"
+#include "workflow/DeviceListModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Cells = QList<QStringList>;
+Q_DECLARE_METATYPE(CsvReader::Encoding)
+
+namespace {
+
+Cells CellsOf(const SheetRows &rows)
+{
+    Cells cells;
+    for (const SheetRow &r : rows)
+        cells << r.Cells;
+    return cells;
+}
+
+QList<int> NumbersOf(const SheetRows &rows)
+{
+    QList<int> numbers;
+    for (const SheetRow &r : rows)
+        numbers << r.Number;
+    return numbers;
+}
+
+SheetRows ReadFixture(const char *name)
+{
+    SheetRows rows;
+    QString error;
+    const QString path = QStringLiteral(NETSET_FIXTURES "/sheets/") + QLatin1String(name);
+    if (!SheetFile::Read(path, &rows, &error))
+        qWarning() << error;
+    return rows;
+}
+
+} // namespace
+
+class TestSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void csvParse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<Cells>("expected");
+        const QChar comma = u',';
+        QTest::newRow("plain, CRLF") << "a,b,c\r\n" << comma << Cells{{"a", "b", "c"}};
+        QTest::newRow("no line break at the end") << "a,b" << comma << Cells{{"a", "b"}};
+        QTest::newRow("separator in quotes") << "\"a,b\",c" << comma << Cells{{"a,b", "c"}};
+        QTest::newRow("doubled quotes")
+            << "\"say \"\"hi\"\"\",\"\"\"\"" << comma << Cells{{"say \"hi\"", "\""}};
+        QTest::newRow("CRLF in quotes") << "\"l1\r\nl2\",x\r\ny,z\r\n"
+                                        << comma << Cells{{"l1\r\nl2", "x"}, {"y", "z"}};
+        QTest::newRow("empty fields") << ",,\r\n\"\",a\r\n"
+                                      << comma << Cells{{"", "", ""}, {"", "a"}};
+        QTest::newRow("LF and CR line ends") << "a\nb\rc" << comma << Cells{{"a"}, {"b"}, {"c"}};
+        QTest::newRow("blank line is a row") << "a\r\n\r\nb" << comma << Cells{{"a"}, {""}, {"b"}};
+        QTest::newRow("quote inside an unquoted field is kept")
+            << "ab\"c,d" << comma << Cells{{"ab\"c", "d"}};
+        QTest::newRow("text after a closing quote is kept")
+            << "\"ab\"c,d" << comma << Cells{{"abc", "d"}};
+        QTest::newRow("semicolon") << "a;\"b;c\",d" << QChar(u';') << Cells{{"a", "b;c,d"}};
+        QTest::newRow("tab") << "a\t\"b\tc\"\r\n1\t2" << QChar(u'\t')
+                             << Cells{{"a", "b\tc"}, {"1", "2"}};
+        QTest::newRow("formula-like cells and signed numbers")
+            << "=1+2,@SUM(A1),-3,+4.5,'=x" << comma
+            << Cells{{"=1+2", "@SUM(A1)", "-3", "+4.5", "'=x"}};
+        QTest::newRow("Chinese and blanks kept")
+            << " 网关 ,设备" << comma << Cells{{" 网关 ", "设备"}};
+    }
+
+    void csvParse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QChar, separator);
+        QFETCH(Cells, expected);
+        SheetRows rows;
+        QString error;
+        QVERIFY2(CsvReader::Parse(text, separator, &rows, &error), qPrintable(error));
+        QCOMPARE(CellsOf(rows), expected);
+        // Read as a file, a leading apostrophe before a formula is taken off.
+        QVERIFY(CsvReader::Read(text.toUtf8(), &rows, &error));
+        if (QTest::currentDataTag() != QByteArray("formula-like cells and signed numbers") &&
+            separator != u';')
+            QCOMPARE(CellsOf(rows), expected);
+        // Written back and read again, every case gives the same cells.
+        SheetOutRows out;
+        for (const QStringList &r : expected) {
+            QVariantList cells;
+            for (const QString &c : r)
+                cells << c;
+            out << cells;
+        }
+        const QByteArray bytes = CsvWriter::Write(out, separator);
+        QVERIFY(CsvReader::Read(bytes, &rows, &error));
+        QCOMPARE(CellsOf(rows), expected);
+    }
+
+    void csvRecordNumbersCountRecordsNotLines()
+    {
+        SheetRows rows;
+        QString error;
+        QVERIFY(CsvReader::Parse("h\r\n\"two\r\nlines\"\r\nthird", u',', &rows, &error));
+        QCOMPARE(NumbersOf(rows), (QList<int>{1, 2, 3}));
+        QVERIFY(!CsvReader::Parse("h\r\nx,\"open\r\nnever closed", u',', &rows, &error));
+        QCOMPARE(error, QStringLiteral("第 2 行：引号没有结束"));
+    }
+
+    void csvWriterBytes()
+    {
+        const SheetOutRows rows{{"IP 地址", "a,b", QVariant(), 502},
+                                {"x\"y", "l1\nl2", "", 1},
+                                {"=HYPERLINK(\"x\")", "-1", "@A1", "'+x"}};
+        QCOMPARE(CsvWriter::Write(rows),
+                 QByteArray("\xEF\xBB\xBF") +
+                     QStringLiteral("IP 地址,\"a,b\",,502\r\n\"x\"\"y\",\"l1\nl2\",,1\r\n"
+                                    "\"'=HYPERLINK(\"\"x\"\")\",-1,'@A1,''+x\r\n")
+                         .toUtf8());
+    }
+
+    void encoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<CsvReader::Encoding>("encoding");
+        const QString text = QStringLiteral("设备名称,IP 地址\r\n一号机,1.2.3.4\r\n");
+        QStringEncoder gbk("GBK");
+        QStringEncoder utf16le(QStringEncoder::Utf16LE);
+        QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << CsvReader::Encoding::Utf8Bom;
+        QTest::newRow("UTF-8") << text.toUtf8() << CsvReader::Encoding::Utf8;
+        QTest::newRow("GBK") << QByteArray(gbk.encode(text)) << CsvReader::Encoding::Gbk;
+        QTest::newRow("UTF-16LE (Excel's Unicode text)")
+            << QByteArray("\xFF\xFE") + QByteArray(utf16le.encode(text))
+            << CsvReader::Encoding::Utf16Le;
+    }
+
+    void encoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(CsvReader::Encoding, encoding);
+        QCOMPARE(CsvReader::DetectEncoding(bytes), encoding);
+        SheetRows rows;
+        QString error;
+        QVERIFY(CsvReader::Read(bytes, &rows, &error));
+        QCOMPARE(CellsOf(rows), (Cells{{"设备名称", "IP 地址"}, {"一号机", "1.2.3.4"}}));
+    }
+
+    void separator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("separator");
+        QTest::newRow("comma") << "a,b,c\r\n1;2;3;4;5" << QChar(u',');
+        QTest::newRow("semicolon") << "a;b;c\r\n1,2" << QChar(u';');
+        QTest::newRow("tab") << "a\tb,c\tdd" << QChar(u'\t');
+        QTest::newRow("separators in quotes do not count") << "\"x;y;z\",b" << QChar(u',');
+        QTest::newRow("one column") << "SysID\r\n1" << QChar(u',');
+    }
+
+    void separator()
+    {
+        QFETCH(QString, text);
+        QFETCH(QChar, separator);
+        QCOMPARE(CsvReader::DetectSeparator(text), separator);
+    }
+
+    void cellReference_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::newRow("A1") << "A1" << true << 0 << 1;
+        QTest::newRow("AA10") << "AA10" << true << 26 << 10;
+        QTest::newRow("lower case") << "c7" << true << 2 << 7;
+        QTest::newRow("last cell") << "XFD1048576" << true << 16383 << 1048576;
+        QTest::newRow("past the last column") << "XFE1" << false << 0 << 0;
+        QTest::newRow("row 0") << "A0" << false << 0 << 0;
+        QTest::newRow("no letters") << "12" << false << 0 << 0;
+        QTest::newRow("no row") << "AB" << false << 0 << 0;
+    }
+
+    void cellReference()
+    {
+        QFETCH(QString, reference);
+        QFETCH(bool, ok);
+        int column = 0, row = 0;
+        QCOMPARE(XlsxReader::ParseCellReference(reference, &column, &row), ok);
+        if (ok) {
+            QTEST(column, "column");
+            QTEST(row, "row");
+        }
+    }
+
+    void xlsxFromOpenpyxl()
+    {
+        const SheetRows rows = ReadFixture("openpyxl.xlsx");
+        QCOMPARE(NumbersOf(rows), (QList<int>{1, 2, 3, 5}));
+        QCOMPARE(rows[0].Cells.first(), QStringLiteral("IP 地址"));
+        QCOMPARE(rows[1].Cells,
+                 (QStringList{"192.168.10.11", "00-1a-2b-3c-4d-01", "4294967295", "TRUE", "一号机",
+                              "502", "255.255.255.0", "192.168.10.1", "192.168.10.2", "6000"}));
+        QCOMPARE(rows[3].Cells,
+                 (QStringList{"192.168.10.13", "00-1A-2B-3C-4D-03", "13", "1", "", "502",
+                              "255.255.255.0", "192.168.10.1", "192.168.10.2", "6000"}));
+    }
+
+    void xlsxParts()
+    {
+        // The first sheet by the workbook's order and relationships, shared strings from where
+        // the relationships put them, and cells without references.
+        const SheetRows rows = ReadFixture("parts.xlsx");
+        QCOMPARE(NumbersOf(rows), (QList<int>{1, 3, 4}));
+        QCOMPARE(CellsOf(rows), (Cells{{"plain", "", "rich text ", "tab\tinside"},
+                                       {"", "inline", "4294967295", "TRUE", "0.5", "plain"},
+                                       {"no reference", "", "7"}}));
+    }
+
+    void xlsxRoundTrip()
+    {
+        const SheetOutRows out{
+            {"设备名称", "Port", "DevID"},
+            {"  一号机, \"引号\"\r\n第二行 ", 502, "4294967295"},
+            {QVariant(), 4294967295.0, "0012"},
+            {"", QVariant(), "last"},
+        };
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(XlsxWriter::Write(out, QString(), &bytes, &error), qPrintable(error));
+        SheetRows rows;
+        QVERIFY2(XlsxReader::Read(bytes, &rows, &error), qPrintable(error));
+        QCOMPARE(CellsOf(rows), (Cells{{"设备名称", "Port", "DevID"},
+                                       {"  一号机, \"引号\"\r\n第二行 ", "502", "4294967295"},
+                                       {"", "4294967295", "0012"},
+                                       {"", "", "last"}}));
+    }
+
+    void xlsxBrokenFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not a zip") << QByteArray("IsSet,IPAddr\r\n");
+        QTest::newRow("empty") << QByteArray();
+        QFile parts(QStringLiteral(NETSET_FIXTURES "/sheets/parts.xlsx"));
+        QVERIFY(parts.open(QIODevice::ReadOnly));
+        QTest::newRow("cut short") << parts.readAll().left(900);
+    }
+
+    void xlsxBrokenFilesFail()
+    {
+        QFETCH(QByteArray, bytes);
+        SheetRows rows;
+        QString error;
+        QVERIFY(!XlsxReader::Read(bytes, &rows, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "table.xlsx";
+        QTest::newRow("unknown format") << "table.xls";
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        // Excel's limit on a cell's text makes libxlsxwriter fail part way through.
+        const SheetOutRows rows{{"a"}, {QString(40000, u'x')}};
+        QString error;
+        QVERIFY(!SheetFile::Write(path, rows, &error));
+        QVERIFY(error.contains(path));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    void deviceList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("csv") << "devices.csv";
+        QTest::newRow("xlsx") << "devices.xlsx";
+    }
+
+    void deviceList()
+    {
+        QFETCH(QString, name);
+        DeviceListModel devices;
+        DeviceRecord a;
+        a.SysID = QStringLiteral("1");
+        a.DevName = QStringLiteral("一号机");
+        a.MacAddr = QStringLiteral("00-11-22-33-44-55");
+        a.IPAddr = QStringLiteral("192.168.0.9");
+        a.DevID = 4294967295u;
+        DeviceRecord b = a;
+        b.SysID = QStringLiteral("2");
+        b.DevID = 0;
+        b.MacAddr = QStringLiteral("00-11-22-33-44-66");
+        devices.UpsertDevice(a);
+        devices.SetRowState(devices.UpsertDevice(b), csFailed);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(DeviceListExport::ExportFile(devices, dir.filePath(name), &error),
+                 qPrintable(error));
+        SheetRows rows;
+        QVERIFY2(SheetFile::Read(dir.filePath(name), &rows, &error), qPrintable(error));
+        QCOMPARE(CellsOf(rows),
+                 (Cells{DeviceListModel::DefaultCaptions(),
+                        {"一号机", "00-11-22-33-44-55", "192.168.0.9", "4294967295",
+                         StateText(csPending)},
+                        {"一号机", "00-11-22-33-44-66", "192.168.0.9", "", StateText(csFailed)}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheets)
+#include "tst_sheets.moc"
