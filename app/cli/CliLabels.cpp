@@ -38,7 +38,7 @@ int RunPrint(QStringList args)
         report.SetPrinterOverride(printer);
 
     CliSession cli;
-    ApplyStartupSettings(cli.Session);
+    ApplyStartupSettings(cli);
     if (!cli.OpenListener())
         return exitListenerBusy;
     if (const int code = SearchAndWait(cli, wait); code != exitOk)

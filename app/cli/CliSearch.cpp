@@ -10,7 +10,7 @@ int RunSearch(QStringList args)
         return exitUsage;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     CliSession cli;
-    ApplyStartupSettings(cli.Session);
+    ApplyStartupSettings(cli);
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "search"))
         return exitUsage;
     if (!cli.OpenListener())

@@ -5,6 +5,8 @@
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/untfrmPrintReport.h"
+#include "workflow/AppSettings.h"
+#include "workflow/DeviceListView.h"
 #include "workflow/Prompts.h"
 #include "workflow/StartupSettings.h"
 #include "workflow/WriterMode.h"
@@ -102,34 +104,13 @@ bool AsciiOnly(char16_t c)
 
 } // namespace
 
-void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
-                                         const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(DeviceListModel::FailedRole).toBool())
-        option->palette.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
-}
-
 Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent)
     : QMainWindow(parent), FServices(services),
-      FSession(services.Prompts, services.Sender, services.TcpClient)
+      FCore(services.Prompts, services.Sender, services.TcpClient, services.DM),
+      FSession(FCore.Session())
 {
     setObjectName(QStringLiteral("frm_NetsetMain"));
     CreateControls();
-    FReceiver.SetHandler([this](const QByteArray &datagram,
-                                const QString &from) { FSession.ProcessReply(datagram, from); },
-                         [this] { FSession.Devices().BeginBulk(); },
-                         [this] { FSession.Devices().EndBulk(); });
-    // A batch run is one pass: the replies to its frames are handled after it, in order.
-    FSession.HoldRepliesHook = [this](bool hold) { FReceiver.SetHeld(hold); };
-    if (TDM *dm = FServices.DM) {
-        FSession.EnrolHook = [dm](const DeviceRecord &record, quint8 bindType) {
-            dm->EnrolDevice(record, bindType);
-        };
-        FSession.OpenAutoSetListHook = [dm](QList<QSqlRecord> *rows) {
-            return dm->OpenAutoSetList(rows);
-        };
-    }
     connect(&FSession, &NetsetSession::DeviceAdded, this, &Tfrm_NetsetMain::AutoPrintCheck);
     FormCreate();
 }
@@ -174,18 +155,7 @@ void Tfrm_NetsetMain::CreateControls()
     auto *body = new QHBoxLayout;
     body->setContentsMargins(4, 4, 4, 4);
     RzListView1 = Named(new QTreeView(central), "RzListView1");
-    RzListView1->setModel(&FSession.Devices());
-    RzListView1->setRootIsDecorated(false);
-    RzListView1->setItemsExpandable(false);
-    RzListView1->setUniformRowHeights(true);
-    RzListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    RzListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzListView1->setItemDelegate(new TFailedRowDelegate(RzListView1));
-    RzListView1->header()->setSectionsClickable(true);
-    RzListView1->header()->setStretchLastSection(false);
-    for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
-        RzListView1->header()->resizeSection(c, DeviceListModel::ColumnWidth(c));
+    SetUpDeviceListView(RzListView1, FSession.Devices());
     connect(RzListView1->header(), &QHeaderView::sectionClicked, this,
             &Tfrm_NetsetMain::RzListView1ColumnClick);
     // Every click in the list fills the editor, also one that leaves no row selected.
@@ -207,7 +177,7 @@ void Tfrm_NetsetMain::CreateControls()
         optionsGrid->addWidget(item, 0, i); // two columns
     }
     connect(FSetOptionsGroup, &QButtonGroup::idToggled, this,
-            [this] { FSession.FSetOption = SetOptionsIndex(); });
+            [this] { FSession.SetSetOption(SetOptionsIndex()); });
     connect(FSetOptionsGroup, &QButtonGroup::idClicked, this, &Tfrm_NetsetMain::rgSetOptionsClick);
     auto *optionsLayout = new QVBoxLayout(pnlSetOptions);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
@@ -397,11 +367,11 @@ QWidget *Tfrm_NetsetMain::CreatePrintOptions()
 
 void Tfrm_NetsetMain::FormCreate()
 {
-    FSession.FWriterMode = false;
+    FSession.SetWriterMode(false);
     Edit5->installEventFilter(this); // NameEditWndProc
     const quint16 port = FServices.ListenPort.value_or(TransportSettings::Read().ListenPort);
     QString error;
-    if (!FReceiver.Open(port, &error))
+    if (!FCore.OpenListener(port, &error))
         FServices.Prompts.ShowMessage(untRes::sPortInUse);
 }
 
@@ -418,14 +388,14 @@ void Tfrm_NetsetMain::FormShow()
 {
     ApplyCaptions();
     FAppDir = GetAppPath();
-    FSession.FWriterMode = ReadWriterMode(FAppDir, FServices.Clock);
-    if (ReadBoolSetting(QStringLiteral("CommuniTypeNextPrompted"), true))
-        FSession.FCommType = quint8(ReadIntSetting(QStringLiteral("CommuniType"), 0));
+    FSession.SetWriterMode(ReadWriterMode(FAppDir, FServices.Clock));
+    const AppSettings settings = AppSettings::Read();
+    if (settings.CommTypeNextPrompted)
+        FSession.SetCommType(settings.CommType);
     else
         mniCommuniTypeClick();
-    FSession.FAutoEnrol = ReadBoolSetting(QStringLiteral("AutoBiud"), true);
-    FSession.FBindType = quint8(ReadIntSetting(QStringLiteral("BindType"), 0));
-    SetSetOptionsIndex(OptionIndexFromSetting(ReadIntSetting(QStringLiteral("SetOptions"), 0), 2));
+    FCore.ApplySettings(settings);
+    SetSetOptionsIndex(OptionIndexFromSetting(settings.SetOptions, 2));
     lblIPList->setText(GetLocalIPList());
     QStringList addresses;
     GetLocalIPList(&addresses);
@@ -434,7 +404,7 @@ void Tfrm_NetsetMain::FormShow()
     cbbLocalIP->addItems(addresses);
     cbbLocalIP->setCurrentIndex(-1);
     cbbLocalIP->setEditText(serverIP); // offering addresses chooses none of them
-    if (FSession.FCommType == 1)
+    if (FSession.CommType() == 1)
         SetSetOptionsIndex(0);
     SetSearchCaption();
     rgSetOptionsClick();
@@ -521,14 +491,16 @@ void Tfrm_NetsetMain::closeEvent(QCloseEvent *event)
 
 void Tfrm_NetsetMain::FormClose()
 {
-    WriteSetting(QStringLiteral("AutoBiud"), BoolToSetting(FSession.FAutoEnrol));
-    WriteSetting(QStringLiteral("BindType"), QString::number(FSession.FBindType));
-    WriteSetting(QStringLiteral("SetOptions"), QString::number(SetOptionsIndex()));
+    AppSettings settings;
+    settings.AutoEnrol = FSession.AutoEnrol();
+    settings.BindType = FSession.BindType();
+    settings.SetOptions = SetOptionsIndex();
+    settings.Write();
 }
 
 void Tfrm_NetsetMain::FormDestroy()
 {
-    FReceiver.Close();
+    FCore.Close();
     FSession.RemoveDevices();
 }
 
@@ -570,15 +542,15 @@ void Tfrm_NetsetMain::ApplyCaptions()
 
 void Tfrm_NetsetMain::SetSearchCaption()
 {
-    btnDevQry->setText(FSession.FCommType == 1 ? untRes::sBtnDevConnect : untRes::sBtnDevQry);
+    btnDevQry->setText(FSession.CommType() == 1 ? untRes::sBtnDevConnect : untRes::sBtnDevQry);
 }
 
 void Tfrm_NetsetMain::mniCommuniTypeClick()
 {
     FSession.RemoveDevices();
-    FSession.FCommType = SelectCommType(FServices.Prompts);
+    FSession.SetCommType(SelectCommType(FServices.Prompts));
     SetSearchCaption();
-    if (FSession.FCommType == 1) {
+    if (FSession.CommType() == 1) {
         SetSetOptionsIndex(0);
         pnlSetOptions->setVisible(false);
         rgSetOptionsClick();
@@ -603,7 +575,7 @@ void Tfrm_NetsetMain::SetSetOptionsIndex(int index)
             b->setChecked(false);
         FSetOptionsGroup->setExclusive(true);
     }
-    FSession.FSetOption = SetOptionsIndex();
+    FSession.SetSetOption(SetOptionsIndex());
 }
 
 void Tfrm_NetsetMain::rgSetOptionsClick()
@@ -615,9 +587,14 @@ void Tfrm_NetsetMain::rgSetOptionsClick()
 
 void Tfrm_NetsetMain::btnBatchClick()
 {
-    if (FServices.DM)
-        TfrmAutoSetting::ShowAutoSetting(FSession.FAutoEnrol, FSession.FBindType, *FServices.DM,
-                                         FServices.Prompts, this);
+    if (FServices.DM) {
+        bool autoEnrol = FSession.AutoEnrol();
+        quint8 bindType = FSession.BindType();
+        TfrmAutoSetting::ShowAutoSetting(autoEnrol, bindType, *FServices.DM, FServices.Prompts,
+                                         this);
+        FSession.SetAutoEnrol(autoEnrol);
+        FSession.SetBindType(bindType);
+    }
 }
 
 // ---- automatic search --------------------------------------------------------------------------

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "workflow/NetsetSession.h"
-#include "workflow/UdpTransport.h"
+#include "workflow/NetsetCore.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -47,17 +45,6 @@ struct NetsetServices
     LabelReport *Report = nullptr;
 };
 
-// Draws the rows whose state says they failed in red (RzListView1CustomDrawItem).
-class TFailedRowDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-};
-
 class Tfrm_NetsetMain : public QMainWindow
 {
     Q_OBJECT
@@ -95,7 +82,7 @@ public:
     void RzListView1ColumnClick(int column);
     void FillEditor();
     void ClearEditors();
-    // Step 12 of the show sequence; the label printing fills it in.
+    // The last step of the show sequence: true when the label template is loaded.
     bool LoadLabelTemplate();
 
     // Label printing.
@@ -133,8 +120,8 @@ private:
     EditorCaptions EditorLabelCaptions() const;
 
     NetsetServices FServices;
-    NetsetSession FSession;
-    UdpReceiver FReceiver;
+    NetsetCore FCore;
+    NetsetSession &FSession;
     QString FAppDir;
     QString FReportPath;
     bool FReportLoaded = false;

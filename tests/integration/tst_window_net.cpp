@@ -121,7 +121,7 @@ private slots:
         QVERIFY(sim.Start(
             {"--config", Fixture("loopback-tcp.json"), "--tcp", "--listen", "127.0.0.1:0"}));
         Station s("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=0\r\n");
-        s.w->Session().FCommType = 1;
+        s.w->Session().SetCommType(1);
         s.prompts.Host = "127.0.9.4";
         s.prompts.Port = 15104; // answers in two segments
         for (int i = 0; i < 2; ++i) {

@@ -259,14 +259,14 @@ private slots:
             QCOMPARE(f.prompts.AskedNextNo, askedNextNo);
         }
         QCOMPARE(f.Get<QPushButton>("btnDevQry")->text(), caption);
-        QCOMPARE(int(f.w->Session().FCommType), commType);
+        QCOMPARE(int(f.w->Session().CommType()), commType);
         QCOMPARE(f.w->SetOptionsIndex(), option);
-        QCOMPARE(f.w->Session().FSetOption, option);
+        QCOMPARE(f.w->Session().SetOption(), option);
         QCOMPARE(f.Get<QWidget>("pnlSetOptions")->isVisible(), optionsPanel);
         QCOMPARE(f.Get<QWidget>("grpSingle")->isVisible(), option == 0);
         QCOMPARE(f.Get<QWidget>("btnBatch")->isVisible(), option != 0);
-        QCOMPARE(f.w->Session().FAutoEnrol, autoEnrol);
-        QCOMPARE(int(f.w->Session().FBindType), bindType);
+        QCOMPARE(f.w->Session().AutoEnrol(), autoEnrol);
+        QCOMPARE(int(f.w->Session().BindType()), bindType);
         QVERIFY(f.prompts.Messages.isEmpty());
 
         if (ini.isEmpty())
@@ -348,7 +348,7 @@ private slots:
                        "2024-05-06T10:11:10");
         Window f;
         f.Show();
-        QVERIFY(f.w->Session().FWriterMode);
+        QVERIFY(f.w->Session().WriterMode());
         QCOMPARE(f.w->AppDir(), home.Dir.path() + u'/');
     }
 

@@ -1,3 +1,4 @@
+#include "FakeDeviceStore.h"
 #include "SessionFakes.h"
 #include "workflow/NetsetSession.h"
 
@@ -74,21 +75,22 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(bool, kept);
         Fixture f;
-        f.session.FWriterMode = true;
-        f.session.FAutoEnrol = true;
-        int enrolled = 0;
-        f.session.EnrolHook = [&](const DeviceRecord &, quint8) { ++enrolled; };
+        f.session.SetWriterMode(true);
+        f.session.SetAutoEnrol(true);
+        FakeDeviceStore store;
+        f.session.SetStore(&store);
+        const auto &enrolled = store.Enrolled;
         QSignalSpy counts(&f.session, &NetsetSession::CountChanged);
         f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01", name), "10.0.0.1");
         QCOMPARE(f.session.Devices().Count(), kept ? 1 : 0);
-        QCOMPARE(enrolled, kept ? 1 : 0);
+        QCOMPARE(enrolled.size(), kept ? 1 : 0);
         QCOMPARE(counts.count(), kept ? 1 : 0);
     }
 
     void batchReplyMarksRowBySender()
     {
         Fixture f;
-        f.session.FSetOption = 1;
+        f.session.SetSetOption(1);
         f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
         f.session.ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
         f.session.ProcessReply(EncodeConfigReply("1", 1), "10.0.0.2");
@@ -138,7 +140,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(int, rows);
         Fixture f;
-        f.session.FCommType = 1;
+        f.session.SetCommType(1);
         f.session.ProcessReply(Report(7, "10.0.0.7"), "10.0.0.7"); // emptied by the TCP search
         f.prompts.Confirm = confirm;
         f.tcp.Accept = accept;
@@ -207,7 +209,7 @@ private slots:
     void noOptionLeavesNothingWaiting()
     {
         Fixture f;
-        f.session.FSetOption = -1;
+        f.session.SetSetOption(-1);
         f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
         f.session.ConfigureSelected(0, f.session.FillEditor(0));
         QCOMPARE(f.sender.Sent.size(), 1);
@@ -252,7 +254,7 @@ private slots:
         QFETCH(QStringList, messages);
         Fixture f;
         f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
-        f.session.FCommType = 1;
+        f.session.SetCommType(1);
         f.tcp.Accept = accept;
         if (answer)
             f.tcp.Arrivals = {EncodeConfigReply("1", 0)};
@@ -266,7 +268,7 @@ private slots:
     void tcpExchangesStartClean()
     {
         Fixture f;
-        f.session.FCommType = 1;
+        f.session.SetCommType(1);
         f.tcp.Arrivals = {Report(1, "192.168.0.160")};
         f.session.SendSearch();
         f.session.SendSearch();
