@@ -1,9 +1,9 @@
 #include "cli/CliCommon.h"
 #include "database/SqlRecordModel.h"
+#include "labels/CupsLabelPrinter.h"
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/PdfLabelPrinter.h"
-#include "labels/QtLabelPrinter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +25,7 @@ int RunPrint(QStringList args)
         std::fprintf(stderr, "print: [--reprint] [--wait MS] [--printer NAME | --pdf FILE]\n");
         return exitUsage;
     }
-    QtLabelPrinter queue;
+    CupsLabelPrinter queue;
     PdfLabelPrinter file(pdf);
     LabelReport report(toPdf ? static_cast<ILabelPrinter *>(&file) : &queue);
     QString error;

@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 #include "cli/CliDb.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     const bool prints = argc > 1 && qstrcmp(argv[1], "print") == 0;
     if (prints && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(prints ? new QApplication(argc, argv)
+    std::unique_ptr<QCoreApplication> app(prints ? new QGuiApplication(argc, argv)
                                                  : new QCoreApplication(argc, argv));
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) {

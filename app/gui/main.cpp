@@ -1,7 +1,7 @@
 #include "database/untDM.h"
+#include "labels/CupsLabelPrinter.h"
 #include "labels/LabelDesigner.h"
 #include "labels/LabelReport.h"
-#include "labels/QtLabelPrinter.h"
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
 #include "workflow/UdpTransport.h"
@@ -23,7 +23,7 @@ int main(int argc, char **argv)
 
     // The data module comes before the main window, which uses it from its first reply on.
     TDM dm(ReadDatabaseSettings());
-    QtLabelPrinter printer;
+    CupsLabelPrinter printer;
     DialogLabelDesigner designer(nullptr);
     LabelReport report(&printer, &designer);
 
