@@ -11,6 +11,8 @@
 class IClock;
 class LabelReport;
 class TDM;
+class TAutoSearchTimer;
+class TDeviceEditorPanel;
 class TfrmPrintReport;
 class IDatagramSender;
 class IPrompts;
@@ -97,13 +99,6 @@ public:
     bool ReportLoaded() const { return FReportLoaded; }
     QString ReportPath() const { return FReportPath; }
 
-    // The input rules of the editor (Edit5; Edit7, Edit8, Edit9; Edit12, Edit13).
-    bool NameEditWndProc(QEvent *event);
-    static bool IPKeyFilter(char16_t key);
-    static bool PortKeyFilter(char16_t key);
-    // Edit5's context menu: the standard one without cut and paste.
-    QMenu *CreateNameEditMenu();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -114,7 +109,6 @@ private:
     QWidget *CreateEditor();
     QWidget *CreatePrintOptions();
     void SetSearchCaption();
-    void UpdateAutoSearchTimer();
     void UpdateClock();
     EditorFields EditorTexts() const;
     EditorCaptions EditorLabelCaptions() const;
@@ -122,13 +116,14 @@ private:
     NetsetServices FServices;
     NetsetCore FCore;
     NetsetSession &FSession;
+    TDeviceEditorPanel *FEditor;
     QString FAppDir;
     QString FReportPath;
     bool FReportLoaded = false;
     // Created on first use and kept for the run, so it keeps the technician's range.
     QPointer<TfrmPrintReport> frmPrintReport;
     bool FShown = false;
-    int FAutoSearchMs = 2000;
+    TAutoSearchTimer *FAutoSearch;
 
     QMenu *mniSystem;
     QAction *mniCommuniType;
