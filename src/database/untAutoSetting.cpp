@@ -1,5 +1,7 @@
 #include "database/untAutoSetting.h"
 
+#include "database/AutoSetDelegate.h"
+#include "database/AutoSetModel.h"
 #include "database/untDM.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
@@ -40,137 +42,6 @@ const QStringList kFields = {
 const int kWidths[] = {25, 65, 65, 65, 100, 90, 62, 90, 90, 90, 75};
 
 } // namespace
-
-// AutoSetNet as the window edits it: name, ID and MAC come from the devices and are read-only;
-// ports are checked before they reach the row, since SQLite would store any text in them.
-class TAutoSetModel : public QSqlTableModel
-{
-public:
-    using QSqlTableModel::QSqlTableModel;
-
-    int IsSetColumn = -1;
-    QSet<int> ReadOnlyColumns;
-    QSet<int> PortColumns;
-    // A value was taken into the row; a value was refused (the text typed, the message).
-    std::function<void(const QModelIndex &)> OnEdited;
-    std::function<void(const QModelIndex &, const QString &, const QString &)> OnRefused;
-
-    void FindColumns()
-    {
-        IsSetColumn = fieldIndex(QStringLiteral("IsSet"));
-        ReadOnlyColumns.clear();
-        PortColumns.clear();
-        for (const char *name : {"DevName", "DevID", "MacAddr"})
-            ReadOnlyColumns.insert(fieldIndex(QString::fromLatin1(name)));
-        for (const char *name : {"Port", "ServerPort"})
-            PortColumns.insert(fieldIndex(QString::fromLatin1(name)));
-        ReadOnlyColumns.remove(-1);
-        PortColumns.remove(-1);
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags f = QSqlTableModel::flags(index);
-        if (ReadOnlyColumns.contains(index.column()))
-            f &= ~Qt::ItemIsEditable;
-        return f;
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (index.isValid() && index.column() == IsSetColumn) {
-            if (role == Qt::DisplayRole)
-                return {};
-            if (role == Qt::CheckStateRole)
-                return QSqlTableModel::data(index, Qt::EditRole).toBool() ? Qt::Checked
-                                                                          : Qt::Unchecked;
-        }
-        return QSqlTableModel::data(index, role);
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        QVariant stored = value;
-        if (role == Qt::EditRole && PortColumns.contains(index.column()) &&
-            value.metaType().id() == QMetaType::QString) {
-            const QString text = value.toString().trimmed();
-            bool ok = true;
-            const int port = text.toInt(&ok);
-            if (!text.isEmpty() && (!ok || port < 0 || port > 65535)) {
-                if (OnRefused)
-                    OnRefused(index, value.toString(), untRes::sAsBadPort.arg(value.toString()));
-                return false;
-            }
-            stored = text.isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(port);
-        }
-        if (!QSqlTableModel::setData(index, stored, role))
-            return false;
-        if (role == Qt::EditRole && OnEdited)
-            OnEdited(index);
-        return true;
-    }
-};
-
-// Line editors for every cell (a spin box would hide a mistyped port instead of reporting it);
-// IsSet is drawn as a check box filling the cell and changed by a click only.
-class TAutoSetDelegate : public QStyledItemDelegate
-{
-public:
-    TAutoSetDelegate(const TAutoSetModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), FModel(model)
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &index) const override
-    {
-        if (index.column() == FModel.IsSetColumn)
-            return nullptr;
-        auto *edit = new QLineEdit(parent);
-        edit->setFrame(false);
-        return edit;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *edit = qobject_cast<QLineEdit *>(editor))
-            edit->setText(index.data(Qt::EditRole).toString());
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override
-    {
-        if (auto *edit = qobject_cast<QLineEdit *>(editor))
-            model->setData(index, edit->text(), Qt::EditRole);
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        if (index.column() != FModel.IsSetColumn) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        cell.text.clear();
-        QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-
-        QStyleOptionButton box;
-        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cell.widget);
-        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, cell.widget);
-        box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
-        box.state = QStyle::State_Enabled |
-                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
-                                                                           : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, cell.widget);
-    }
-
-private:
-    const TAutoSetModel &FModel;
-};
 
 // The grid, able to take an open cell editor's text into the row before a command acts on it,
 // as a data-aware grid does when its dataset is posted.
@@ -274,8 +145,8 @@ void TfrmAutoSetting::FormCreate()
         }
         UpdateActions();
     };
-    FModel->OnRefused = [this](const QModelIndex &index, const QString &text,
-                               const QString &message) {
+    FModel->OnRefused = [this](const QModelIndex &index, const QString &text) {
+        const QString message = untRes::sAsBadPort.arg(text);
         FRefused = true;
         FRefusal = message;
         FRefusedCell = index;
@@ -393,9 +264,7 @@ void TfrmAutoSetting::FormShow()
     QSqlDatabase db = FDM.Database();
     if (db.isOpen()) {
         FBusy = true;
-        // PostgreSQL folds the unquoted table name of the schema to lower case.
-        const bool postgres = db.driverName() == u"QPSQL";
-        FModel->setTable(postgres ? QStringLiteral("autosetnet") : QStringLiteral("AutoSetNet"));
+        FModel->setTable(TDM::TableName(db, QStringLiteral("AutoSetNet")));
         FModel->FindColumns();
         // Text order, as "order by IPAddr desc": 192.168.0.9 comes before 192.168.0.10.
         FModel->setSort(FieldColumn(QStringLiteral("IPAddr")), Qt::DescendingOrder);

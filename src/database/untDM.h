@@ -86,6 +86,9 @@ public:
     // Columns titled by the model's horizontal headers.
     static QList<TGridColumn> GridColumns(const QAbstractItemModel &model,
                                           const QList<int> &fields);
+    // The name a table of the schema has on db's backend: PostgreSQL folds the schema's unquoted
+    // names to lower case.
+    static QString TableName(const QSqlDatabase &db, const QString &name);
     // A cell as the export writes it.
     static QString CellText(const QVariant &value, const QLocale &locale = QLocale::system());
 
