@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "NetSafety.h"
+#include "SimSockets.h"
 
 #include <QFile>
 #include <QHash>
@@ -38,95 +39,6 @@ constexpr int kMaxTcpInput = 65536;
 quint64 Tag(quint64 kind, quint64 index)
 {
     return (kind << 56) | index;
-}
-
-sockaddr_in SockAddr(quint32 address, quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    a.sin_port = htons(port);
-    return a;
-}
-
-QString Endpoint(quint32 address, quint16 port)
-{
-    return QStringLiteral("%1:%2").arg(IPv4Text(address)).arg(port);
-}
-
-QString Errno()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-void Log(const QString &line)
-{
-    std::fprintf(stderr, "devsim: %s\n", line.toLocal8Bit().constData());
-}
-
-// Whether the address belongs to this namespace: a datagram can only leave from a local address.
-bool IsLocalAddress(quint32 address)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const sockaddr_in a = SockAddr(address, 0);
-    const bool ok = bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
-void RaiseFileLimit(rlim_t need)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= need)
-        return;
-    limit.rlim_cur = std::max(need, std::min(limit.rlim_max, need * 2));
-    if (limit.rlim_max < limit.rlim_cur)
-        limit.rlim_max = limit.rlim_cur; // only root may; otherwise the bind below reports it
-    setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-void SetReceiveBuffer(int fd, int bytes)
-{
-    // FORCE passes net.core.rmem_max when root; a burst of thousands of replies needs it.
-    if (bytes > 0 && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-struct Datagram
-{
-    QByteArray Data;
-    quint32 From = 0;
-    quint16 FromPort = 0;
-    quint32 To = 0; // header destination, from IP_PKTINFO
-};
-
-// Reads one datagram; false when none is waiting.
-bool ReceiveDatagram(int fd, Datagram *out)
-{
-    char buffer[kUdpReceiveBufferSize * 2];
-    char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    sockaddr_in from{};
-    iovec iov{buffer, sizeof buffer};
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
-    if (n < 0)
-        return false;
-    out->Data = QByteArray(buffer, n);
-    out->From = ntohl(from.sin_addr.s_addr);
-    out->FromPort = ntohs(from.sin_port);
-    out->To = 0;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
-            out->To = ntohl(reinterpret_cast<in_pktinfo *>(CMSG_DATA(c))->ipi_addr.s_addr);
-    return true;
 }
 
 class Simulator
@@ -663,65 +575,4 @@ int RunSimulator(std::vector<SimDevice> devices, const SimOptions &options)
 {
     Simulator simulator(std::move(devices), options);
     return simulator.Run();
-}
-
-int RunProbe(const ProbeOptions &options)
-{
-    if (!NetSafety::MaySendTo(options.To, options.NetnsMode)) {
-        Log(QStringLiteral("refused: %1 is not loopback unicast (only --netns-mode allows it)")
-                .arg(IPv4Text(options.To)));
-        return 2;
-    }
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (options.NetnsMode)
-        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    SetReceiveBuffer(fd, 64 << 20);
-    sockaddr_in local = SockAddr(options.BindAddress, options.BindPort);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
-        Log(QStringLiteral("cannot bind udp %1: %2")
-                .arg(Endpoint(options.BindAddress, options.BindPort), Errno()));
-        close(fd);
-        return 2;
-    }
-    const qint64 errorsBefore = NetSafety::RcvbufErrorsHere();
-    const QByteArray request = SearchRequest();
-    const sockaddr_in to = SockAddr(options.To, options.ToPort);
-    if (sendto(fd, request.constData(), size_t(request.size()), 0,
-               reinterpret_cast<const sockaddr *>(&to), sizeof to) != request.size()) {
-        Log(QStringLiteral("send to %1 failed: %2")
-                .arg(Endpoint(options.To, options.ToPort), Errno()));
-        close(fd);
-        return 2;
-    }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options.WaitMs);
-    QSet<quint32> senders;
-    qint64 replies = 0;
-    Datagram d;
-    while (options.Expect == 0 || senders.size() < options.Expect) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0)
-            continue;
-        while (ReceiveDatagram(fd, &d)) {
-            const quint8 command = FrameCommandOf(d.Data);
-            if (command == cmdSearchRequest)
-                continue; // our own broadcast looped back
-            ++replies;
-            senders.insert(d.From);
-            if (options.List)
-                std::printf("reply %s cmd=%d len=%d\n", IPv4Text(d.From).toLocal8Bit().constData(),
-                            command, int(d.Data.size()));
-        }
-    }
-    const qint64 errorsAfter = NetSafety::RcvbufErrorsHere();
-    std::printf("replies %lld distinct %lld rcvbuf_errors %lld\n", replies, qint64(senders.size()),
-                errorsBefore < 0 || errorsAfter < 0 ? -1LL : errorsAfter - errorsBefore);
-    std::fflush(stdout);
-    close(fd);
-    return 0;
 }
