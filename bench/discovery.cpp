@@ -4,6 +4,7 @@
 // rate beside a plain socket drain of the same burst measured in the same run.
 
 #include "DevsimProcess.h"
+#include "FakePrompts.h"
 #include "NetSafety.h"
 #include "NetnsFixture.h"
 #include "link/TcpLink.h"
@@ -86,16 +87,6 @@ public:
     }
 };
 
-class QuietPrompts : public IPrompts
-{
-public:
-    void ShowMessage(const QString &text, const QString &) override
-    {
-        std::fprintf(stderr, "discovery: message: %s\n", text.toUtf8().constData());
-    }
-    bool AskTcpTarget(QString *, int *) override { return false; }
-};
-
 quint32 DeviceAddress(int i)
 {
     return (quint32(10) << 24 | quint32(77) << 16 | quint32(64) << 8 | 1) + quint32(i);
@@ -138,7 +129,11 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     transport.BroadcastAddress = QStringLiteral("255.255.255.255"); // from the tool namespace only
     transport.DevicePort = simPort;
     transport.ListenPort = kListenPort;
-    QuietPrompts prompts;
+    FakePrompts prompts;
+    prompts.OnMessage = [&prompts] {
+        std::fprintf(stderr, "discovery: message: %s\n",
+                     prompts.Messages.constLast().toUtf8().constData());
+    };
     // Enrolment on, as the window runs by default: every report is entered in the database.
     QTemporaryDir dbDir;
     DatabaseSettings database;

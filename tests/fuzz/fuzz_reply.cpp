@@ -1,6 +1,8 @@
 // Arbitrary bytes as replies: nothing may crash, read or write out of bounds, and the list must
 // stay consistent with what was accepted.
-#include "../workflow/SessionFakes.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "workflow/NetsetSession.h"
 
 #include <QCoreApplication>

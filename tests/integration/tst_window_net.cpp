@@ -1,7 +1,9 @@
 // The real window with real sockets against netset-devsim: broadcast from inside a private
 // network namespace, unicast and TCP on loopback.
 #include "../net/NetnsFixture.h"
-#include "../workflow/SessionFakes.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "link/TcpLink.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"

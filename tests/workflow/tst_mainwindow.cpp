@@ -1,4 +1,7 @@
-#include "SessionFakes.h"
+#include "FakeClock.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "link/untFrmTcpConnect.h"
 #include "workflow/IniFile.h"
 #include "workflow/Unt_Netset.h"
@@ -59,13 +62,6 @@ public:
     bool CommNextNo = false;
 };
 
-class FakeClock : public IClock
-{
-public:
-    QDateTime Now() const override { return T; }
-    QDateTime T{QDate(2024, 5, 6), QTime(10, 11, 12)};
-};
-
 // A program folder of its own for each test.
 struct Home
 {
@@ -91,7 +87,7 @@ struct Window
     WindowPrompts prompts;
     FakeSender sender;
     FakeTcpClient tcp;
-    FakeClock clock;
+    FakeClock clock{QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12))};
     std::unique_ptr<Tfrm_NetsetMain> w;
 
     // listenPort unset: the port of NetSet.ini. The label template "loads" so that the print

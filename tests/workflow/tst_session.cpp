@@ -1,5 +1,7 @@
 #include "FakeDeviceStore.h"
-#include "SessionFakes.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "workflow/NetsetSession.h"
 
 #include <QSignalSpy>
