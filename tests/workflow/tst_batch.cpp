@@ -2,6 +2,7 @@
 #include "FakePrompts.h"
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
+#include "SampleDevice.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/NetsetSession.h"
 
@@ -47,19 +48,13 @@ QSqlRecord Row(const Values &v)
 
 DeviceRecord Device(quint32 id, const QString &mac, const QString &ip = "10.0.0.1")
 {
-    DeviceRecord d;
-    d.DevName = "NAME";
-    d.MacAddr = mac;
-    d.IPAddr = ip;
-    d.SubnetMask = "255.255.255.0";
-    d.Gateway = "10.0.0.254";
-    d.ServerIP = "10.0.0.100";
-    d.Port = 502;
-    d.ServerPort = 8080;
-    d.Flags = 0x25;
-    d.BaudIndex = 3;
-    d.DevID = id;
-    return d;
+    return SampleDevice({.DevID = id,
+                         .DevName = "NAME",
+                         .MacAddr = mac,
+                         .IPAddr = ip,
+                         .Gateway = "10.0.0.254",
+                         .ServerIP = "10.0.0.100",
+                         .Flags = 0x25});
 }
 
 struct Fixture

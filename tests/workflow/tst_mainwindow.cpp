@@ -2,6 +2,7 @@
 #include "FakePrompts.h"
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
+#include "SampleDevice.h"
 #include "link/untFrmTcpConnect.h"
 #include "workflow/IniFile.h"
 #include "workflow/Unt_Netset.h"
@@ -128,18 +129,12 @@ struct Window
 
 DeviceRecord Device(quint32 id, const QString &ip, const QString &mac)
 {
-    DeviceRecord r;
-    r.MacAddr = mac;
-    r.IPAddr = ip;
-    r.SubnetMask = "255.255.255.0";
-    r.Gateway = "192.168.1.1";
-    r.ServerIP = "192.168.1.10";
-    r.Port = 8080;
-    r.ServerPort = 502;
-    r.Flags = 0x55;
-    r.BaudIndex = 3;
-    r.DevID = id;
-    return r;
+    return SampleDevice({.DevID = id,
+                         .DevName = "",
+                         .MacAddr = mac,
+                         .IPAddr = ip,
+                         .Port = 8080,
+                         .ServerPort = 502});
 }
 
 QByteArray Report(quint32 id, const QString &ip, const QString &mac = "00-1A-2B-3C-4D-5E",

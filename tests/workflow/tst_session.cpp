@@ -2,6 +2,7 @@
 #include "FakePrompts.h"
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
+#include "SampleDevice.h"
 #include "workflow/NetsetSession.h"
 
 #include <QSignalSpy>
@@ -10,19 +11,7 @@
 namespace {
 DeviceRecord Sample(quint32 id, const QString &ip, const QString &mac = "00-1A-2B-3C-4D-5E")
 {
-    DeviceRecord r;
-    r.DevName = "ABC";
-    r.MacAddr = mac;
-    r.IPAddr = ip;
-    r.SubnetMask = "255.255.255.0";
-    r.Gateway = "192.168.1.1";
-    r.ServerIP = "192.168.1.10";
-    r.Port = 502;
-    r.ServerPort = 8080;
-    r.Flags = 0x55;
-    r.BaudIndex = 3;
-    r.DevID = id;
-    return r;
+    return SampleDevice({.DevID = id, .MacAddr = mac, .IPAddr = ip});
 }
 
 QByteArray Report(quint32 id, const QString &ip, const QString &mac = "00-1A-2B-3C-4D-5E",
