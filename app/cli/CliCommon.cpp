@@ -2,6 +2,7 @@
 
 #include "link/DeviceText.h"
 #include "workflow/AppSettings.h"
+#include "workflow/DeviceJson.h"
 #include "workflow/untPublicFunction.h"
 
 #include <QCoreApplication>
@@ -106,30 +107,8 @@ QByteArray ListAsText(const DeviceListModel &devices)
 QByteArray ListAsJson(const DeviceListModel &devices)
 {
     QJsonArray list;
-    for (int r = 0; r < devices.Count(); ++r) {
-        const DeviceRecord &d = devices.Row(r).Record;
-        QJsonObject o;
-        o["SysID"] = d.SysID;
-        o["DevName"] = d.DevName;
-        o["DevNO"] = d.DevNO;
-        o["IPMode"] = d.IPMode;
-        o["MacAddr"] = d.MacAddr;
-        o["IPAddr"] = d.IPAddr;
-        o["Flags"] = d.Flags;
-        o["SubnetMask"] = d.SubnetMask;
-        o["Gateway"] = d.Gateway;
-        o["ServerIP"] = d.ServerIP;
-        o["Port"] = d.Port;
-        o["ServerPort"] = d.ServerPort;
-        o["BaudIndex"] = d.BaudIndex;
-        o["DevID"] = qint64(d.DevID);
-        o["TailBytes"] = QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char *>(d.TailBytes.data()), 7).toHex());
-        o["State"] = d.State;
-        o["StateText"] = StateText(d.State);
-        o["Printed"] = d.Printed;
-        list.append(o);
-    }
+    for (int r = 0; r < devices.Count(); ++r)
+        list.append(DeviceJson(devices.Row(r).Record));
     return QJsonDocument(list).toJson(QJsonDocument::Indented);
 }
 

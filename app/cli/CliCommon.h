@@ -62,7 +62,7 @@ bool NoArgumentsLeft(const QStringList &args, const char *verb);
 // HOST[:PORT], port 502 by default.
 bool ParseHostPort(const QString &text, QString *host, int *port);
 
-// The list as text (the five columns) or as JSON (every record field).
+// The list as text (the five columns) or as JSON (DeviceJson of each row).
 QByteArray ListAsText(const DeviceListModel &devices);
 QByteArray ListAsJson(const DeviceListModel &devices);
 
