@@ -43,11 +43,8 @@ int RunPrint(QStringList args)
         return exitListenerBusy;
     if (const int code = SearchAndWait(cli, wait); code != exitOk)
         return code;
-    DeviceListLabelRows rows(cli.Session.Devices());
     const PrintLabelsResult result =
-        PrintLabels(report, rows, reprint, [&cli](const DeviceRecord &record, bool again) {
-            cli.DM.AddPrintRecord(record, again);
-        });
+        PrintDeviceLabels(report, cli.Session.Devices(), &cli.DM, reprint);
     if (toPdf && !file.Finish(&error) && result.Ok) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return exitFailed;

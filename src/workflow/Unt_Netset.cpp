@@ -296,13 +296,8 @@ void Tfrm_NetsetMain::PrintLabels(bool reprint)
 {
     if (!FServices.Report)
         return;
-    DeviceListLabelRows rows(FSession.Devices());
-    TDM *dm = FServices.DM;
     const PrintLabelsResult result =
-        ::PrintLabels(*FServices.Report, rows, reprint, [dm](const DeviceRecord &r, bool again) {
-            if (dm)
-                dm->AddPrintRecord(r, again);
-        });
+        PrintDeviceLabels(*FServices.Report, FSession.Devices(), FServices.DM, reprint);
     if (!result.Ok)
         FServices.Prompts.ShowMessage(result.Error);
 }
