@@ -4,10 +4,12 @@
 
 #include <functional>
 
-// Counts enrolments and hands out the batch rows a test gives it.
+// Records enrolments and receive slices, and hands out the batch rows a test gives it.
 class FakeDeviceStore : public IDeviceStore
 {
 public:
+    void BeginReports() override { ++Begun; }
+    void EndReports() override { ++Ended; }
     bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override
     {
         Enrolled << record;
@@ -21,6 +23,8 @@ public:
         *rows = Rows;
         return OpenOk;
     }
+    int Begun = 0;
+    int Ended = 0;
     QList<DeviceRecord> Enrolled;
     QList<quint8> BindTypes;
     QList<QSqlRecord> Rows;
