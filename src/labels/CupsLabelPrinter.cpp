@@ -7,27 +7,46 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
 namespace {
 
-// The queues as CUPS lists them ("name" or "name/instance"), and the default one.
-QStringList QueueNames(QString *defaultName)
+// The default queue as CUPS lists it ("name" or "name/instance"), or empty.
+QString DefaultQueue()
 {
-    QStringList names;
+    QString found;
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests(&dests);
-    for (int i = 0; i < count; ++i) {
-        QString name = QString::fromUtf8(dests[i].name);
-        if (dests[i].instance)
-            name += u'/' + QString::fromUtf8(dests[i].instance);
-        names << name;
-        if (dests[i].is_default && defaultName)
-            *defaultName = name;
-    }
+    for (int i = 0; i < count && found.isEmpty(); ++i)
+        if (dests[i].is_default) {
+            found = QString::fromLocal8Bit(dests[i].name);
+            if (dests[i].instance)
+                found += u'/' + QString::fromLocal8Bit(dests[i].instance);
+        }
     cupsFreeDests(count, dests);
-    return names;
+    return found;
+}
+
+// Whether the CUPS server knows the queue and has a PPD for it.
+bool QueueUsable(const QString &queue)
+{
+    const QByteArray name = queue.section(u'/', 0, 0).toLocal8Bit();
+    const QByteArray instance = queue.section(u'/', 1).toLocal8Bit();
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(),
+                                         instance.isEmpty() ? nullptr : instance.constData());
+    if (!dest)
+        return false;
+    cupsFreeDests(1, dest);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const char *file = cupsGetPPD(name.constData());
+#pragma GCC diagnostic pop
+    if (!file)
+        return false;
+    QFile::remove(QString::fromLocal8Bit(file));
+    return true;
 }
 
 // The dots per inch of a PPD resolution text ("300dpi"; of "600x300dpi" the first).
@@ -39,7 +58,8 @@ int ParseResolution(const char *text)
     return value.toInt();
 }
 
-// The resolutions the queue's PPD offers: its Resolution choices, else its default resolution.
+// The resolutions the queue's PPD offers as options: Resolution, else HP's print quality (a
+// bare *DefaultResolution line is no option and offers none).
 QList<int> QueueResolutions(const QString &queue)
 {
     QList<int> out;
@@ -50,14 +70,19 @@ QList<int> QueueResolutions(const QString &queue)
     if (!file)
         return out;
     if (ppd_file_t *ppd = ppdOpenFile(file)) {
-        if (ppd_option_t *option = ppdFindOption(ppd, "Resolution"))
-            for (int i = 0; i < option->num_choices; ++i)
-                if (const int dpi = ParseResolution(option->choices[i].choice); dpi > 0)
-                    out << dpi;
-        if (out.isEmpty())
-            if (ppd_attr_t *attr = ppdFindAttr(ppd, "DefaultResolution", nullptr))
-                if (const int dpi = ParseResolution(attr->value); dpi > 0)
-                    out << dpi;
+        const std::pair<const char *, bool> options[] = {{"Resolution", true},
+                                                         {"DefaultResolution", false},
+                                                         {"HPPrintQuality", true},
+                                                         {"DefaultHPPrintQuality", false}};
+        for (const auto &[name, allChoices] : options) {
+            if (!out.isEmpty())
+                break;
+            if (ppd_option_t *option = ppdFindOption(ppd, name))
+                for (int i = 0;
+                     i < std::min(option->num_choices, allChoices ? option->num_choices : 1); ++i)
+                    if (const int dpi = ParseResolution(option->choices[i].choice); dpi > 0)
+                        out << dpi;
+        }
         ppdClose(ppd);
     }
 #pragma GCC diagnostic pop
@@ -87,9 +112,8 @@ CupsLabelPrinter::CupsLabelPrinter(int timeoutMs) : FTimeoutMs(timeoutMs) {}
 QString CupsLabelPrinter::ResolvePrinterName(const QString &name, QString *error)
 {
     const bool useDefault = name.isEmpty() || name.compare(u"Default", Qt::CaseInsensitive) == 0;
-    QString defaultName;
-    const QStringList names = QueueNames(&defaultName);
-    const QString found = useDefault ? defaultName : names.contains(name) ? name : QString();
+    const QString candidate = useDefault ? DefaultQueue() : name;
+    const QString found = !candidate.isEmpty() && QueueUsable(candidate) ? candidate : QString();
     if (found.isEmpty()) {
         if (error)
             *error = useDefault ? QStringLiteral("没有默认打印机")
