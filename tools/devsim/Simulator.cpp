@@ -1,14 +1,10 @@
 #include "Simulator.h"
 
 #include "NetSafety.h"
+#include "SimAnswers.h"
 #include "SimSockets.h"
 
 #include <QFile>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
-#include <QSet>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -45,7 +41,7 @@ class Simulator
 {
 public:
     Simulator(std::vector<SimDevice> devices, const SimOptions &options)
-        : FDevices(std::move(devices)), FOptions(options)
+        : FOptions(options), FAnswers(std::move(devices), options)
     {
     }
 
@@ -74,11 +70,11 @@ public:
         std::fflush(stdout);
         Loop();
         Log(QStringLiteral("exiting: %1 searches, %2 replies sent, %3 refused, %4 configs applied")
-                .arg(FSearches)
+                .arg(FAnswers.Searches())
                 .arg(FSent)
                 .arg(FRefused)
-                .arg(FConfigs));
-        if (!FOptions.DumpState.isEmpty() && !DumpState(&error)) {
+                .arg(FAnswers.Configs()));
+        if (!FOptions.DumpState.isEmpty() && !FAnswers.DumpState(FOptions.DumpState, &error)) {
             Log(error);
             return 3;
         }
@@ -92,13 +88,6 @@ private:
         int Device = 0;
         QByteArray In;
     };
-    struct Outgoing
-    {
-        const QByteArray *Data;
-        quint32 From;
-        quint32 To;
-        quint16 ToPort;
-    };
     struct Delayed
     {
         quint64 Conn;
@@ -107,43 +96,11 @@ private:
 
     bool Setup(QString *error)
     {
-        const size_t n = FDevices.size();
+        const size_t n = FAnswers.Devices().size();
         RaiseFileLimit(rlim_t(FOptions.Tcp ? n : 0) + 256);
 
-        QSet<quint32> checked;
-        for (size_t i = 0; i < n; ++i) {
-            SimDevice &d = FDevices[i];
-            d.OriginalIP = d.CurrentIP();
-            if (!FOptions.NetnsMode && !NetSafety::IsLoopbackUnicast(d.OriginalIP)) {
-                *error =
-                    QStringLiteral("device %1: %2 is not a loopback address (only --netns-mode "
-                                   "allows other addresses)")
-                        .arg(i)
-                        .arg(d.Record.IPAddr);
-                return false;
-            }
-            if (!checked.contains(d.OriginalIP)) {
-                if (!IsLocalAddress(d.OriginalIP)) {
-                    *error =
-                        QStringLiteral("device %1: %2 is not a local address here (in a namespace, "
-                                       "add it with: ip route add local ADDR/PREFIX dev lo)")
-                            .arg(i)
-                            .arg(d.Record.IPAddr);
-                    return false;
-                }
-                checked.insert(d.OriginalIP);
-            }
-            quint8 mac[6];
-            MacTextToBytes(d.Record.MacAddr, mac);
-            FByMac[QByteArray(reinterpret_cast<const char *>(mac), 6)].push_back(int(i));
-            FByAddress.insert(d.OriginalIP, int(i));
-        }
-        FSendFrom.resize(n);
-        FFrames.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            FSendFrom[i] = FDevices[i].OriginalIP;
-            FFrames[i] = FDevices[i].SearchFrames();
-        }
+        if (!FAnswers.Prepare(error))
+            return false;
 
         FEpoll = epoll_create1(EPOLL_CLOEXEC);
         sigset_t stopSignals;
@@ -182,7 +139,7 @@ private:
         if (FOptions.Tcp) {
             FListeners.assign(n, -1);
             for (size_t i = 0; i < n; ++i) {
-                const SimDevice &d = FDevices[i];
+                const SimDevice &d = FAnswers.Devices()[i];
                 const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
                 setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
                 const sockaddr_in a = SockAddr(d.OriginalIP, quint16(d.Record.Port));
@@ -267,78 +224,17 @@ private:
                         .arg(IPv4Text(d.From)));
                 continue;
             }
-            if (command == cmdSearchRequest)
-                UdpSearch(d);
-            else if (command == cmdConfigCommand)
-                UdpConfig(d);
+            if (command == cmdSearchRequest) {
+                std::vector<Outgoing> out;
+                FAnswers.Search(d.From, d.To, &out);
+                SendUdp(out);
+            } else if (command == cmdConfigCommand) {
+                std::vector<QByteArray> replies;
+                std::vector<Outgoing> out;
+                FAnswers.Config(d.Data, d.From, &replies, &out);
+                SendUdp(out);
+            }
         }
-    }
-
-    void UdpSearch(const Datagram &d)
-    {
-        ++FSearches;
-        std::vector<Outgoing> out;
-        auto add = [&](int i) {
-            for (const QByteArray &frame : FFrames[i])
-                out.push_back({&frame, FSendFrom[i], d.From, FOptions.ReplyPort});
-        };
-        // A search sent to one device's own address reaches that device only.
-        if (auto it = FByAddress.constFind(d.To); it != FByAddress.constEnd())
-            add(it.value());
-        else {
-            out.reserve(FDevices.size());
-            for (size_t i = 0; i < FDevices.size(); ++i)
-                add(int(i));
-        }
-        SendUdp(out);
-    }
-
-    void UdpConfig(const Datagram &d)
-    {
-        if (d.Data.size() < kConfigCommandSize)
-            return;
-        const auto it = FByMac.constFind(d.Data.mid(50, 6));
-        if (it == FByMac.constEnd())
-            return;
-        std::vector<QByteArray> replies;
-        std::vector<Outgoing> out;
-        replies.reserve(it->size());
-        for (int i : *it) {
-            const quint32 oldFrom = FSendFrom[i];
-            Apply(i, d.Data);
-            if (!FDevices[i].ConfigReply)
-                continue;
-            replies.push_back(FDevices[i].ConfigReplyFrame());
-            out.push_back({&replies.back(), FDevices[i].ReplyFromNew ? FSendFrom[i] : oldFrom,
-                           d.From, FOptions.ReplyPort});
-        }
-        SendUdp(out);
-    }
-
-    void Apply(int i, const QByteArray &command)
-    {
-        SimDevice &device = FDevices[i];
-        if (!device.ApplyConfig(command))
-            return;
-        ++FConfigs;
-        FFrames[i] = device.SearchFrames();
-        // The new address is used once it exists here; otherwise the device keeps answering from
-        // the old one, as it could not send at all from a foreign address.
-        const quint32 ip = device.CurrentIP();
-        if (ip != FSendFrom[i] && (FOptions.NetnsMode || NetSafety::IsLoopbackUnicast(ip)) &&
-            IsLocalAddress(ip)) {
-            FByAddress.remove(FSendFrom[i]);
-            FSendFrom[i] = ip;
-            FByAddress.insert(ip, i);
-        } else if (ip != FSendFrom[i]) {
-            Log(QStringLiteral("device %1: new address %2 is not local; still answering from %3")
-                    .arg(i)
-                    .arg(device.Record.IPAddr, IPv4Text(FSendFrom[i])));
-        }
-        if (FOptions.Verbose)
-            Log(QStringLiteral("applied config to device %1 (%2)")
-                    .arg(i)
-                    .arg(device.Record.MacAddr));
     }
 
     void SendUdp(const std::vector<Outgoing> &out)
@@ -418,8 +314,8 @@ private:
             if (FOptions.Verbose)
                 Log(QStringLiteral("accept tcp %1 -> %2")
                         .arg(Endpoint(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)),
-                             Endpoint(FDevices[device].OriginalIP,
-                                      quint16(FDevices[device].Record.Port))));
+                             Endpoint(FAnswers.Devices()[size_t(device)].OriginalIP,
+                                      quint16(FAnswers.Devices()[size_t(device)].Record.Port))));
         }
     }
 
@@ -485,7 +381,7 @@ private:
     bool TcpRequest(quint64 id, Conn &conn, const QByteArray &frame)
     {
         const int i = conn.Device;
-        SimDevice &device = FDevices[i];
+        const SimDevice &device = FAnswers.Devices()[size_t(i)];
         const quint8 command = FrameCommandOf(frame);
         if (FOptions.Verbose)
             Log(QStringLiteral("recv tcp device %1 cmd=%2 len=%3")
@@ -496,17 +392,7 @@ private:
             CloseConn(id);
             return false;
         }
-        QByteArray reply;
-        if (command == cmdSearchRequest) {
-            ++FSearches;
-            for (const QByteArray &f : FFrames[i])
-                reply += f;
-        } else {
-            const int before = device.ConfigsApplied;
-            Apply(i, frame);
-            if (device.ConfigsApplied != before && device.ConfigReply)
-                reply = device.ConfigReplyFrame();
-        }
+        const QByteArray reply = FAnswers.TcpReply(i, frame);
         if (reply.isEmpty() || device.TcpMode == SimDevice::Tcp::Silent)
             return true;
         if (device.TcpMode == SimDevice::Tcp::Split && reply.size() > 1) {
@@ -537,28 +423,8 @@ private:
                     .arg(data.size()));
     }
 
-    bool DumpState(QString *error)
-    {
-        QJsonArray list;
-        for (const SimDevice &d : FDevices)
-            list.append(d.StateJson());
-        QSaveFile file(FOptions.DumpState);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(QJsonDocument(QJsonObject{{"devices", list}}).toJson()) < 0 ||
-            !file.commit()) {
-            *error =
-                QStringLiteral("cannot write %1: %2").arg(FOptions.DumpState, file.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<SimDevice> FDevices;
     SimOptions FOptions;
-    std::vector<quint32> FSendFrom;
-    std::vector<std::vector<QByteArray>> FFrames; // prebuilt, so a burst is nothing but sends
-    QHash<QByteArray, std::vector<int>> FByMac;
-    QHash<quint32, int> FByAddress;
+    SimAnswers FAnswers;
     std::vector<int> FListeners;
     std::unordered_map<quint64, Conn> FConns;
     std::multimap<Clock::time_point, Delayed> FDelayed;
@@ -566,7 +432,7 @@ private:
     int FEpoll = -1, FSignal = -1, FUdp = -1;
     quint32 FBoundAddress = 0;
     quint16 FBoundPort = 0;
-    qint64 FSearches = 0, FSent = 0, FRefused = 0, FConfigs = 0;
+    qint64 FSent = 0, FRefused = 0;
 };
 
 } // namespace
