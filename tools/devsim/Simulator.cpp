@@ -4,8 +4,6 @@
 #include "SimAnswers.h"
 #include "SimSockets.h"
 
-#include <QFile>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
