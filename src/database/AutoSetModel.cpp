@@ -41,6 +41,8 @@ bool TAutoSetModel::setData(const QModelIndex &index, const QVariant &value, int
         bool ok = true;
         const int port = text.toInt(&ok);
         if (!text.isEmpty() && (!ok || port < 0 || port > 65535)) {
+            RefusedCell = index;
+            BeginEdit(index.row());
             if (OnRefused)
                 OnRefused(index, value.toString());
             return false;
@@ -49,7 +51,56 @@ bool TAutoSetModel::setData(const QModelIndex &index, const QVariant &value, int
     }
     if (!QSqlTableModel::setData(index, stored, role))
         return false;
-    if (role == Qt::EditRole && OnEdited)
-        OnEdited(index);
+    if (role == Qt::EditRole) {
+        if (index == RefusedCell)
+            RefusedCell = QPersistentModelIndex();
+        BeginEdit(index.row());
+        if (OnEdited)
+            OnEdited(index);
+    }
     return true;
+}
+
+void TAutoSetModel::BeginEdit(int row)
+{
+    if (State == TState::Browse) {
+        State = TState::Edit;
+        EditRow = row;
+    }
+}
+
+void TAutoSetModel::EndEdit()
+{
+    State = TState::Browse;
+    EditRow = -1;
+}
+
+QVariant TAutoSetModel::IdOfRow(int row) const
+{
+    const int c = fieldIndex(QStringLiteral("ID"));
+    if (row < 0 || c < 0 || row >= rowCount())
+        return {};
+    return data(index(row, c), Qt::EditRole);
+}
+
+QList<QVariant> TAutoSetModel::AllIds()
+{
+    while (canFetchMore())
+        fetchMore();
+    QList<QVariant> ids;
+    for (int row = 0; row < rowCount(); ++row)
+        ids << IdOfRow(row);
+    return ids;
+}
+
+int TAutoSetModel::RowOfId(const QVariant &id)
+{
+    if (id.isNull())
+        return -1;
+    const QList<QVariant> ids = AllIds();
+    for (int row = 0; row < ids.size(); ++row) {
+        if (!ids[row].isNull() && ids[row].toLongLong() == id.toLongLong())
+            return row;
+    }
+    return -1;
 }

@@ -135,25 +135,11 @@ void TfrmAutoSetting::FormCreate()
     connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmAutoSetting::UpdateActions);
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TfrmAutoSetting::UpdateActions);
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TfrmAutoSetting::UpdateActions);
-    FModel->OnEdited = [this](const QModelIndex &index) {
-        const int row = index.row();
-        if (index == FRefusedCell)
-            FRefusedCell = QPersistentModelIndex();
-        if (FState == TState::Browse) {
-            FState = TState::Edit;
-            FEditRow = row;
-        }
-        UpdateActions();
-    };
+    FModel->OnEdited = [this](const QModelIndex &) { UpdateActions(); };
     FModel->OnRefused = [this](const QModelIndex &index, const QString &text) {
         const QString message = untRes::sAsBadPort.arg(text);
         FRefused = true;
         FRefusal = message;
-        FRefusedCell = index;
-        if (FState == TState::Browse) {
-            FState = TState::Edit;
-            FEditRow = index.row();
-        }
         UpdateActions();
         if (FClosing)
             return;
@@ -247,7 +233,7 @@ int TfrmAutoSetting::FieldColumn(const QString &name) const
 
 bool TfrmAutoSetting::Editing() const
 {
-    return FState != TState::Browse || FModel->isDirty();
+    return FModel->Editing();
 }
 
 void TfrmAutoSetting::showEvent(QShowEvent *event)
@@ -329,36 +315,6 @@ bool TfrmAutoSetting::CommitEditor()
     return !FRefused;
 }
 
-QVariant TfrmAutoSetting::IdOfRow(int row) const
-{
-    const int c = FieldColumn(QStringLiteral("ID"));
-    if (row < 0 || c < 0 || row >= FModel->rowCount())
-        return {};
-    return FModel->data(FModel->index(row, c), Qt::EditRole);
-}
-
-QList<QVariant> TfrmAutoSetting::AllIds() const
-{
-    while (FModel->canFetchMore())
-        FModel->fetchMore();
-    QList<QVariant> ids;
-    for (int row = 0; row < FModel->rowCount(); ++row)
-        ids << IdOfRow(row);
-    return ids;
-}
-
-int TfrmAutoSetting::RowOfId(const QVariant &id) const
-{
-    if (id.isNull())
-        return -1;
-    const QList<QVariant> ids = AllIds();
-    for (int row = 0; row < ids.size(); ++row) {
-        if (!ids[row].isNull() && ids[row].toLongLong() == id.toLongLong())
-            return row;
-    }
-    return -1;
-}
-
 void TfrmAutoSetting::GoTo(int row, int column)
 {
     if (column < 0)
@@ -375,19 +331,19 @@ bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
     if (!Editing())
         return true;
     // A refused value holds the edit open until it is corrected or cancelled.
-    if (FRefusedCell.isValid()) {
+    if (FModel->RefusedCell.isValid()) {
         ShowError(FRefusal);
         return false;
     }
     if (column < 0 && dbgrd->currentIndex().isValid())
         column = dbgrd->currentIndex().column();
-    const bool inserting = FState == TState::Insert;
+    const bool inserting = FModel->State == TAutoSetModel::TState::Insert;
     QSet<qlonglong> before;
     if (inserting) {
-        for (const QVariant &id : AllIds())
+        for (const QVariant &id : FModel->AllIds())
             before.insert(id.toLongLong());
     }
-    const QVariant edited = inserting ? QVariant() : IdOfRow(FEditRow);
+    const QVariant edited = inserting ? QVariant() : FModel->IdOfRow(FModel->EditRow);
     FBusy = true;
     const bool ok = FModel->submitAll();
     FBusy = false;
@@ -398,18 +354,17 @@ bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
     }
     QVariant posted = edited;
     if (inserting) {
-        for (const QVariant &id : AllIds()) {
+        for (const QVariant &id : FModel->AllIds()) {
             if (!id.isNull() && !before.contains(id.toLongLong())) {
                 posted = id;
                 break;
             }
         }
     }
-    FState = TState::Browse;
-    FEditRow = -1;
+    FModel->EndEdit();
     // submitAll re-read the rows: find the row again.
     FBusy = true;
-    GoTo(qMax(RowOfId(goTo.isNull() ? posted : goTo), 0), column);
+    GoTo(qMax(FModel->RowOfId(goTo.isNull() ? posted : goTo), 0), column);
     FBusy = false;
     UpdateActions();
     return true;
@@ -420,14 +375,14 @@ void TfrmAutoSetting::CurrentRowChanged(const QModelIndex &current, const QModel
     if (FBusy)
         return;
     UpdateActions();
-    if (!Editing() || !previous.isValid() || previous.row() != FEditRow ||
+    if (!Editing() || !previous.isValid() || previous.row() != FModel->EditRow ||
         current.row() == previous.row())
         return;
     // Leaving the edited row posts it, as a dataset does when its cursor moves.
-    const QVariant target = IdOfRow(current.row());
+    const QVariant target = FModel->IdOfRow(current.row());
     if (Post(target.isNull() ? QVariant() : target, current.column()))
         return;
-    const QPersistentModelIndex back = FModel->index(FEditRow, previous.column());
+    const QPersistentModelIndex back = FModel->index(FModel->EditRow, previous.column());
     QTimer::singleShot(0, this, [this, back] {
         if (back.isValid())
             dbgrd->setCurrentIndex(back);
@@ -457,9 +412,9 @@ void TfrmAutoSetting::mniEnAClick(QAction *item)
         return;
     const int column = FModel->IsSetColumn;
     // Rows are found again by ID: every post re-reads them.
-    const QList<QVariant> ids = AllIds();
+    const QList<QVariant> ids = FModel->AllIds();
     for (const QVariant &id : ids) {
-        const int row = RowOfId(id);
+        const int row = FModel->RowOfId(id);
         if (row < 0)
             continue;
         const QModelIndex cell = FModel->index(row, column);
@@ -481,8 +436,8 @@ void TfrmAutoSetting::DataSetInsert1Execute()
     FModel->insertRow(row);
     // The new row holds one value at least, so that posting it inserts a row.
     FModel->setData(FModel->index(row, FModel->IsSetColumn), false, Qt::EditRole);
-    FState = TState::Insert;
-    FEditRow = row;
+    FModel->State = TAutoSetModel::TState::Insert;
+    FModel->EditRow = row;
     GoTo(row, -1);
     FBusy = false;
     UpdateActions();
@@ -493,8 +448,8 @@ void TfrmAutoSetting::DataSetEdit1Execute()
     const QModelIndex current = dbgrd->currentIndex();
     if (!FOpen || Editing() || !current.isValid())
         return;
-    FState = TState::Edit;
-    FEditRow = current.row();
+    FModel->State = TAutoSetModel::TState::Edit;
+    FModel->EditRow = current.row();
     UpdateActions();
     if (FModel->flags(current) & Qt::ItemIsEditable)
         dbgrd->edit(current);
@@ -511,9 +466,8 @@ void TfrmAutoSetting::DataSetCancel1Execute()
     const int row = dbgrd->currentIndex().row();
     FBusy = true;
     FModel->revertAll();
-    FState = TState::Browse;
-    FEditRow = -1;
-    FRefusedCell = QPersistentModelIndex();
+    FModel->EndEdit();
+    FModel->RefusedCell = QPersistentModelIndex();
     GoTo(row, -1);
     FBusy = false;
     UpdateActions();
@@ -524,7 +478,7 @@ void TfrmAutoSetting::DataSetDelete1Execute()
     if (!FOpen)
         return;
     // Deleting a row being inserted only drops it.
-    if (FState == TState::Insert) {
+    if (FModel->State == TAutoSetModel::TState::Insert) {
         DataSetCancel1Execute();
         return;
     }
@@ -550,10 +504,10 @@ void TfrmAutoSetting::DataSetRefresh1Execute()
     if (!FOpen || !CommitEditor() || (Editing() && !Post()))
         return;
     const QModelIndex current = dbgrd->currentIndex();
-    const QVariant id = IdOfRow(current.row());
+    const QVariant id = FModel->IdOfRow(current.row());
     FBusy = true;
     FModel->select();
-    GoTo(qMax(RowOfId(id), 0), current.column());
+    GoTo(qMax(FModel->RowOfId(id), 0), current.column());
     FBusy = false;
     UpdateActions();
 }

@@ -102,6 +102,26 @@ private slots:
         }
     }
 
+    // A value taken or refused opens an edit of its row; a refused cell holds it until corrected.
+    void editState()
+    {
+        QCOMPARE(FModel->State, TAutoSetModel::TState::Browse);
+        const QModelIndex port = FModel->index(0, FModel->fieldIndex(QStringLiteral("Port")));
+        QVERIFY(!FModel->setData(port, QStringLiteral("99999"), Qt::EditRole));
+        QCOMPARE(FModel->State, TAutoSetModel::TState::Edit);
+        QCOMPARE(FModel->EditRow, 0);
+        QCOMPARE(QModelIndex(FModel->RefusedCell), port);
+        QVERIFY(FModel->Editing());
+        QVERIFY(FModel->setData(port, QStringLiteral("502"), Qt::EditRole));
+        QVERIFY(!FModel->RefusedCell.isValid());
+        QCOMPARE(FModel->State, TAutoSetModel::TState::Edit);
+        FModel->revertAll();
+        FModel->EndEdit();
+        QCOMPARE(FModel->State, TAutoSetModel::TState::Browse);
+        QCOMPARE(FModel->EditRow, -1);
+        QVERIFY(!FModel->Editing());
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TDM> FDM;
