@@ -2,8 +2,8 @@
 #include "labels/CupsLabelPrinter.h"
 #include "labels/LabelDesigner.h"
 #include "labels/LabelReport.h"
-#include "link/DeviceText.h"
 #include "link/TcpLink.h"
+#include "workflow/AppSettings.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -16,10 +16,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
 
-    const QString codePage =
-        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
-    if (!codePage.isEmpty())
-        DeviceText::SetCodePage(codePage);
+    AppSettings::Read().ApplyCodePage();
 
     // The data module comes before the main window, which uses it from its first reply on.
     TDM dm(ReadDatabaseSettings());
