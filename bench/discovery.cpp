@@ -4,23 +4,24 @@
 // rate beside a plain socket drain of the same burst measured in the same run.
 
 #include "DevsimProcess.h"
+#include "FakePrompts.h"
 #include "NetSafety.h"
 #include "NetnsFixture.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/DeviceListModel.h"
-#include "workflow/NetsetSession.h"
+#include "workflow/DeviceListView.h"
+#include "workflow/NetsetCore.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
-#include "workflow/Unt_Netset.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
-#include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -86,16 +87,6 @@ public:
     }
 };
 
-class QuietPrompts : public IPrompts
-{
-public:
-    void ShowMessage(const QString &text, const QString &) override
-    {
-        std::fprintf(stderr, "discovery: message: %s\n", text.toUtf8().constData());
-    }
-    bool AskTcpTarget(QString *, int *) override { return false; }
-};
-
 quint32 DeviceAddress(int i)
 {
     return (quint32(10) << 24 | quint32(77) << 16 | quint32(64) << 8 | 1) + quint32(i);
@@ -138,27 +129,29 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     transport.BroadcastAddress = QStringLiteral("255.255.255.255"); // from the tool namespace only
     transport.DevicePort = simPort;
     transport.ListenPort = kListenPort;
-    QuietPrompts prompts;
-    UdpSender sender(transport);
-    QtTcpClient tcp;
-    NetsetSession session(prompts, sender, tcp);
+    FakePrompts prompts;
+    prompts.OnMessage = [&prompts] {
+        std::fprintf(stderr, "discovery: message: %s\n",
+                     prompts.Messages.constLast().toUtf8().constData());
+    };
+    // Enrolment on, as the window runs by default: every report is entered in the database.
+    QTemporaryDir dbDir;
+    DatabaseSettings database;
+    database.Path = dbDir.filePath(QStringLiteral("data_NetSet.db"));
+    if (!dbDir.isValid() ||
+        !QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"), database.Path)) {
+        std::fprintf(stderr, "discovery: no database to enrol in\n");
+        return result;
+    }
+    NetsetCore core(prompts, transport, database);
+    NetsetSession &session = core.Session();
+    session.SetAutoEnrol(true);
     DeviceListModel &model = session.Devices();
 
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *view = new QTreeView(&window);
-    view->setModel(&model);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setItemDelegate(new TFailedRowDelegate(view));
-    view->header()->setSectionsClickable(true);
-    view->header()->setStretchLastSection(false);
-    for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
-        view->header()->resizeSection(c, DeviceListModel::ColumnWidth(c));
+    SetUpDeviceListView(view, model);
     auto *status = new QLabel(NetsetSession::CountText(0), &window);
     layout->addWidget(view, 1);
     layout->addWidget(status);
@@ -167,21 +160,18 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     window.resize(1024, 760);
     window.show();
 
-    UdpReceiver receiver;
+    UdpReceiver &receiver = core.Receiver();
     std::atomic<int> handled{0};
     std::vector<quint32> order;
     order.reserve(size_t(expected) + 16);
     const QString self = QString::fromLatin1(NetnsFixture::kToolAddress);
-    receiver.SetHandler(
-        [&](const QByteArray &datagram, const QString &from) {
-            handled.fetch_add(1, std::memory_order_relaxed);
-            if (from != self)
-                order.push_back(QHostAddress(from).toIPv4Address());
-            session.ProcessReply(datagram, from);
-        },
-        [&] { model.BeginBulk(); }, [&] { model.EndBulk(); });
+    core.SetDatagramObserver([&](const QByteArray &, const QString &from) {
+        handled.fetch_add(1, std::memory_order_relaxed);
+        if (from != self)
+            order.push_back(QHostAddress(from).toIPv4Address());
+    });
     QString error;
-    if (!receiver.Open(transport.ListenPort, &error)) {
+    if (!core.OpenListener(transport.ListenPort, &error)) {
         std::fprintf(stderr, "discovery: listener: %s\n", qPrintable(error));
         return result;
     }

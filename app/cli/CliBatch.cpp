@@ -12,7 +12,7 @@ int RunBatch(QStringList args)
         return exitUsage;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     CliSession cli;
-    ApplyStartupSettings(cli.Session);
+    ApplyStartupSettings(cli);
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;
     QString problem;
@@ -25,7 +25,7 @@ int RunBatch(QStringList args)
     if (const int code = SearchAndWait(cli, wait); code != exitOk)
         return code;
 
-    cli.Session.FSetOption = 1;
+    cli.Session.SetSetOption(1);
     cli.Session.ConfigureBatch();
     // Replies to broadcast frames come after the run, until the time-out turns the rest.
     DeviceListModel &devices = cli.Session.Devices();
@@ -36,7 +36,7 @@ int RunBatch(QStringList args)
         return false;
     };
     QDeadlineTimer guard(10000);
-    while (configuring() && cli.Session.tmrCheckTimeOut.isActive() && !guard.hasExpired())
+    while (configuring() && cli.Session.CheckTimeOut().isActive() && !guard.hasExpired())
         cli.Wait(50);
     if (configuring())
         cli.Session.tmrCheckTimeOutTimer();

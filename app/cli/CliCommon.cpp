@@ -1,6 +1,8 @@
 #include "cli/CliCommon.h"
 
 #include "link/DeviceText.h"
+#include "workflow/AppSettings.h"
+#include "workflow/DeviceJson.h"
 #include "workflow/untPublicFunction.h"
 
 #include <QCoreApplication>
@@ -29,30 +31,20 @@ bool CliPrompts::AskTcpTarget(QString *host, int *port)
 }
 
 CliSession::CliSession()
-    : DM(ReadDatabaseSettings()), Transport(TransportSettings::Read()), Sender(Transport),
-      Session(Prompts, Sender, Tcp)
+    : Transport(TransportSettings::Read()), Core(Prompts, Transport, ReadDatabaseSettings()),
+      DM(*Core.DM()), Session(Core.Session())
 {
-    Session.EnrolHook = [this](const DeviceRecord &record, quint8 bindType) {
-        DM.EnrolDevice(record, bindType);
-    };
-    Session.OpenAutoSetListHook = [this](QList<QSqlRecord> *rows) {
-        return DM.OpenAutoSetList(rows);
-    };
-    Session.HoldRepliesHook = [this](bool hold) { Receiver.SetHeld(hold); };
-    Receiver.SetHandler(
-        [this](const QByteArray &d, const QString &from) { Session.ProcessReply(d, from); },
-        [this] { Session.Devices().BeginBulk(); }, [this] { Session.Devices().EndBulk(); });
 }
 
 CliSession::~CliSession()
 {
-    Receiver.Close();
+    Core.Close();
 }
 
 bool CliSession::OpenListener()
 {
     QString error;
-    if (Receiver.Open(Transport.ListenPort, &error))
+    if (Core.OpenListener(Transport.ListenPort, &error))
         return true;
     Prompts.ShowMessage(QStringLiteral("端口被占用，初始化失败"));
     return false;
@@ -64,7 +56,7 @@ void CliSession::Wait(int ms)
     QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
     loop.exec();
     // Whatever arrived by the deadline is listed too.
-    while (Receiver.DeliverPending(50) > 0) {
+    while (Core.Receiver().DeliverPending(50) > 0) {
     }
 }
 
@@ -115,41 +107,16 @@ QByteArray ListAsText(const DeviceListModel &devices)
 QByteArray ListAsJson(const DeviceListModel &devices)
 {
     QJsonArray list;
-    for (int r = 0; r < devices.Count(); ++r) {
-        const DeviceRecord &d = devices.Row(r).Record;
-        QJsonObject o;
-        o["SysID"] = d.SysID;
-        o["DevName"] = d.DevName;
-        o["DevNO"] = d.DevNO;
-        o["IPMode"] = d.IPMode;
-        o["MacAddr"] = d.MacAddr;
-        o["IPAddr"] = d.IPAddr;
-        o["Flags"] = d.Flags;
-        o["SubnetMask"] = d.SubnetMask;
-        o["Gateway"] = d.Gateway;
-        o["ServerIP"] = d.ServerIP;
-        o["Port"] = d.Port;
-        o["ServerPort"] = d.ServerPort;
-        o["BaudIndex"] = d.BaudIndex;
-        o["DevID"] = qint64(d.DevID);
-        o["TailBytes"] = QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char *>(d.TailBytes.data()), 7).toHex());
-        o["State"] = d.State;
-        o["StateText"] = StateText(d.State);
-        o["Printed"] = d.Printed;
-        list.append(o);
-    }
+    for (int r = 0; r < devices.Count(); ++r)
+        list.append(DeviceJson(devices.Row(r).Record));
     return QJsonDocument(list).toJson(QJsonDocument::Indented);
 }
 
-void ApplyStartupSettings(NetsetSession &session)
+void ApplyStartupSettings(CliSession &cli)
 {
-    const QString codePage =
-        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network"));
-    if (QString why; !DeviceText::ApplyCodePageSetting(codePage, &why))
-        qWarning("%s", why.toUtf8().constData());
-    session.FAutoEnrol = ReadBoolSetting(QStringLiteral("AutoBiud"), true);
-    session.FBindType = quint8(ReadIntSetting(QStringLiteral("BindType"), 0));
+    const AppSettings settings = AppSettings::Read();
+    settings.ApplyCodePage();
+    cli.Core.ApplySettings(settings);
 }
 
 bool TakeWait(QStringList &args, const QString &name, int *ms)
@@ -172,7 +139,7 @@ int SearchAndWait(CliSession &cli, int waitMs)
     const qsizetype shownBefore = cli.Prompts.Shown.size();
     cli.Session.SendSearch();
     const QStringList shown = cli.Prompts.Shown.mid(shownBefore);
-    if (cli.Session.FCommType == 1) {
+    if (cli.Session.CommType() == 1) {
         if (shown.contains(QStringLiteral("连接失败,请检查IP及端口设置！")))
             return exitConnectFailed;
         if (shown.contains(QStringLiteral("通讯失败")))
@@ -194,7 +161,7 @@ bool TakeTcpOption(QStringList &args, CliSession &cli)
         std::fprintf(stderr, "--tcp: HOST[:PORT]\n");
         return false;
     }
-    cli.Session.FCommType = 1;
+    cli.Session.SetCommType(1);
     return true;
 }
 

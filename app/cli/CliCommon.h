@@ -1,7 +1,7 @@
 #pragma once
 
 #include "database/untDM.h"
-#include "workflow/NetsetSession.h"
+#include "workflow/NetsetCore.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
 
@@ -45,12 +45,10 @@ struct CliSession
     void Wait(int ms);
 
     CliPrompts Prompts;
-    TDM DM;
     TransportSettings Transport;
-    UdpSender Sender;
-    QtTcpClient Tcp;
-    NetsetSession Session;
-    UdpReceiver Receiver;
+    NetsetCore Core;
+    TDM &DM;
+    NetsetSession &Session;
 };
 
 // Reads a value option "--name VALUE" or "--name=VALUE"; removes it from args.
@@ -64,12 +62,12 @@ bool NoArgumentsLeft(const QStringList &args, const char *verb);
 // HOST[:PORT], port 502 by default.
 bool ParseHostPort(const QString &text, QString *host, int *port);
 
-// The list as text (the five columns) or as JSON (every record field).
+// The list as text (the five columns) or as JSON (DeviceJson of each row).
 QByteArray ListAsText(const DeviceListModel &devices);
 QByteArray ListAsJson(const DeviceListModel &devices);
 
 // Applies the settings the window reads at start-up (bind type, enrolment, code page).
-void ApplyStartupSettings(NetsetSession &session);
+void ApplyStartupSettings(CliSession &cli);
 
 // "--name MS": milliseconds, 0 or more; false (message printed) when it is not.
 bool TakeWait(QStringList &args, const QString &name, int *ms);

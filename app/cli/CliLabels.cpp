@@ -1,9 +1,9 @@
 #include "cli/CliCommon.h"
 #include "database/SqlRecordModel.h"
+#include "labels/CupsLabelPrinter.h"
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/PdfLabelPrinter.h"
-#include "labels/QtLabelPrinter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +25,7 @@ int RunPrint(QStringList args)
         std::fprintf(stderr, "print: [--reprint] [--wait MS] [--printer NAME | --pdf FILE]\n");
         return exitUsage;
     }
-    QtLabelPrinter queue;
+    CupsLabelPrinter queue;
     PdfLabelPrinter file(pdf);
     LabelReport report(toPdf ? static_cast<ILabelPrinter *>(&file) : &queue);
     QString error;
@@ -38,16 +38,13 @@ int RunPrint(QStringList args)
         report.SetPrinterOverride(printer);
 
     CliSession cli;
-    ApplyStartupSettings(cli.Session);
+    ApplyStartupSettings(cli);
     if (!cli.OpenListener())
         return exitListenerBusy;
     if (const int code = SearchAndWait(cli, wait); code != exitOk)
         return code;
-    DeviceListLabelRows rows(cli.Session.Devices());
     const PrintLabelsResult result =
-        PrintLabels(report, rows, reprint, [&cli](const DeviceRecord &record, bool again) {
-            cli.DM.AddPrintRecord(record, again);
-        });
+        PrintDeviceLabels(report, cli.Session.Devices(), &cli.DM, reprint);
     if (toPdf && !file.Finish(&error) && result.Ok) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return exitFailed;

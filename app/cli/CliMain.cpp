@@ -3,8 +3,8 @@
 #include "cli/CliPaths.h"
 #include "cli/CliTable.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     const bool prints = argc > 1 && qstrcmp(argv[1], "print") == 0;
     if (prints && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::unique_ptr<QCoreApplication> app(prints ? new QApplication(argc, argv)
+    std::unique_ptr<QCoreApplication> app(prints ? new QGuiApplication(argc, argv)
                                                  : new QCoreApplication(argc, argv));
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty())

@@ -13,7 +13,7 @@ int RunSearch(QStringList args)
     QString csv;
     const bool toFile = TakeOption(args, QStringLiteral("--csv"), &csv);
     CliSession cli;
-    ApplyStartupSettings(cli.Session);
+    ApplyStartupSettings(cli);
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "search"))
         return exitUsage;
     if (!cli.OpenListener())

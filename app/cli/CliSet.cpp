@@ -35,8 +35,8 @@ int RunSet(QStringList args)
         !TakeWait(args, QStringLiteral("--wait"), &replyWait))
         return exitUsage;
     CliSession cli;
-    ApplyStartupSettings(cli.Session);
-    cli.Session.FSetOption = 0;
+    ApplyStartupSettings(cli);
+    cli.Session.SetSetOption(0);
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "set"))
         return exitUsage;
     if (!cli.OpenListener())
@@ -65,7 +65,7 @@ int RunSet(QStringList args)
         return cli.Prompts.Shown.last().startsWith(u'连') ? exitConnectFailed : exitCheckMessage;
 
     // Over UDP the reply comes through the listener; over TCP it has already been handled.
-    QDeadlineTimer deadline(cli.Session.FCommType == 1 ? 0 : replyWait);
+    QDeadlineTimer deadline(cli.Session.CommType() == 1 ? 0 : replyWait);
     auto state = [&] {
         const int r = devices.LastRowWithKey(key);
         return r < 0 ? quint8(csPending) : devices.Row(r).Record.State;

@@ -1,9 +1,9 @@
 #include "database/untDM.h"
+#include "labels/CupsLabelPrinter.h"
 #include "labels/LabelDesigner.h"
 #include "labels/LabelReport.h"
-#include "labels/QtLabelPrinter.h"
-#include "link/DeviceText.h"
 #include "link/TcpLink.h"
+#include "workflow/AppSettings.h"
 #include "workflow/Translations.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"
@@ -82,14 +82,11 @@ int main(int argc, char **argv)
     Translations translations;
     translations.Install(Translations::ChooseLanguage(app.arguments()));
 
-    const QString codePage =
-        ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network"));
-    if (QString why; !DeviceText::ApplyCodePageSetting(codePage, &why))
-        qWarning("%s", why.toUtf8().constData());
+    AppSettings::Read().ApplyCodePage();
 
     // The data module comes before the main window, which uses it from its first reply on.
     TDM dm(ReadDatabaseSettings());
-    QtLabelPrinter printer;
+    CupsLabelPrinter printer;
     DialogLabelDesigner designer(nullptr);
     LabelReport report(&printer, &designer);
 

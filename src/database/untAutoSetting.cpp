@@ -1,5 +1,7 @@
 #include "database/untAutoSetting.h"
 
+#include "database/AutoSetDelegate.h"
+#include "database/AutoSetModel.h"
 #include "database/untDM.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
@@ -40,137 +42,6 @@ const QStringList kFields = {
 const int kWidths[] = {25, 65, 65, 65, 100, 90, 62, 90, 90, 90, 75};
 
 } // namespace
-
-// AutoSetNet as the window edits it: name, ID and MAC come from the devices and are read-only;
-// ports are checked before they reach the row, since SQLite would store any text in them.
-class TAutoSetModel : public QSqlTableModel
-{
-public:
-    using QSqlTableModel::QSqlTableModel;
-
-    int IsSetColumn = -1;
-    QSet<int> ReadOnlyColumns;
-    QSet<int> PortColumns;
-    // A value was taken into the row; a value was refused (the text typed, the message).
-    std::function<void(const QModelIndex &)> OnEdited;
-    std::function<void(const QModelIndex &, const QString &, const QString &)> OnRefused;
-
-    void FindColumns()
-    {
-        IsSetColumn = fieldIndex(QStringLiteral("IsSet"));
-        ReadOnlyColumns.clear();
-        PortColumns.clear();
-        for (const char *name : {"DevName", "DevID", "MacAddr"})
-            ReadOnlyColumns.insert(fieldIndex(QString::fromLatin1(name)));
-        for (const char *name : {"Port", "ServerPort"})
-            PortColumns.insert(fieldIndex(QString::fromLatin1(name)));
-        ReadOnlyColumns.remove(-1);
-        PortColumns.remove(-1);
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        Qt::ItemFlags f = QSqlTableModel::flags(index);
-        if (ReadOnlyColumns.contains(index.column()))
-            f &= ~Qt::ItemIsEditable;
-        return f;
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (index.isValid() && index.column() == IsSetColumn) {
-            if (role == Qt::DisplayRole)
-                return {};
-            if (role == Qt::CheckStateRole)
-                return QSqlTableModel::data(index, Qt::EditRole).toBool() ? Qt::Checked
-                                                                          : Qt::Unchecked;
-        }
-        return QSqlTableModel::data(index, role);
-    }
-
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
-    {
-        QVariant stored = value;
-        if (role == Qt::EditRole && PortColumns.contains(index.column()) &&
-            value.metaType().id() == QMetaType::QString) {
-            const QString text = value.toString().trimmed();
-            bool ok = true;
-            const int port = text.toInt(&ok);
-            if (!text.isEmpty() && (!ok || port < 0 || port > 65535)) {
-                if (OnRefused)
-                    OnRefused(index, value.toString(), untRes::sAsBadPort.arg(value.toString()));
-                return false;
-            }
-            stored = text.isEmpty() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(port);
-        }
-        if (!QSqlTableModel::setData(index, stored, role))
-            return false;
-        if (role == Qt::EditRole && OnEdited)
-            OnEdited(index);
-        return true;
-    }
-};
-
-// Line editors for every cell (a spin box would hide a mistyped port instead of reporting it);
-// IsSet is drawn as a check box filling the cell and changed by a click only.
-class TAutoSetDelegate : public QStyledItemDelegate
-{
-public:
-    TAutoSetDelegate(const TAutoSetModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), FModel(model)
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &index) const override
-    {
-        if (index.column() == FModel.IsSetColumn)
-            return nullptr;
-        auto *edit = new QLineEdit(parent);
-        edit->setFrame(false);
-        return edit;
-    }
-
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *edit = qobject_cast<QLineEdit *>(editor))
-            edit->setText(index.data(Qt::EditRole).toString());
-    }
-
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override
-    {
-        if (auto *edit = qobject_cast<QLineEdit *>(editor))
-            model->setData(index, edit->text(), Qt::EditRole);
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        if (index.column() != FModel.IsSetColumn) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        cell.text.clear();
-        QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-
-        QStyleOptionButton box;
-        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cell.widget);
-        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, cell.widget);
-        box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(w, h), option.rect);
-        box.state = QStyle::State_Enabled |
-                    (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On
-                                                                           : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, cell.widget);
-    }
-
-private:
-    const TAutoSetModel &FModel;
-};
 
 // The grid, able to take an open cell editor's text into the row before a command acts on it,
 // as a data-aware grid does when its dataset is posted.
@@ -264,25 +135,11 @@ void TfrmAutoSetting::FormCreate()
     connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmAutoSetting::UpdateActions);
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TfrmAutoSetting::UpdateActions);
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TfrmAutoSetting::UpdateActions);
-    FModel->OnEdited = [this](const QModelIndex &index) {
-        const int row = index.row();
-        if (index == FRefusedCell)
-            FRefusedCell = QPersistentModelIndex();
-        if (FState == TState::Browse) {
-            FState = TState::Edit;
-            FEditRow = row;
-        }
-        UpdateActions();
-    };
-    FModel->OnRefused = [this](const QModelIndex &index, const QString &text,
-                               const QString &message) {
+    FModel->OnEdited = [this](const QModelIndex &) { UpdateActions(); };
+    FModel->OnRefused = [this](const QModelIndex &index, const QString &text) {
+        const QString message = untRes::sAsBadPort.arg(text);
         FRefused = true;
         FRefusal = message;
-        FRefusedCell = index;
-        if (FState == TState::Browse) {
-            FState = TState::Edit;
-            FEditRow = index.row();
-        }
         UpdateActions();
         if (FClosing)
             return;
@@ -376,7 +233,7 @@ int TfrmAutoSetting::FieldColumn(const QString &name) const
 
 bool TfrmAutoSetting::Editing() const
 {
-    return FState != TState::Browse || FModel->isDirty();
+    return FModel->Editing();
 }
 
 void TfrmAutoSetting::showEvent(QShowEvent *event)
@@ -393,9 +250,7 @@ void TfrmAutoSetting::FormShow()
     QSqlDatabase db = FDM.Database();
     if (db.isOpen()) {
         FBusy = true;
-        // PostgreSQL folds the unquoted table name of the schema to lower case.
-        const bool postgres = db.driverName() == u"QPSQL";
-        FModel->setTable(postgres ? QStringLiteral("autosetnet") : QStringLiteral("AutoSetNet"));
+        FModel->setTable(TDM::TableName(db, QStringLiteral("AutoSetNet")));
         FModel->FindColumns();
         // Text order, as "order by IPAddr desc": 192.168.0.9 comes before 192.168.0.10.
         FModel->setSort(FieldColumn(QStringLiteral("IPAddr")), Qt::DescendingOrder);
@@ -460,36 +315,6 @@ bool TfrmAutoSetting::CommitEditor()
     return !FRefused;
 }
 
-QVariant TfrmAutoSetting::IdOfRow(int row) const
-{
-    const int c = FieldColumn(QStringLiteral("ID"));
-    if (row < 0 || c < 0 || row >= FModel->rowCount())
-        return {};
-    return FModel->data(FModel->index(row, c), Qt::EditRole);
-}
-
-QList<QVariant> TfrmAutoSetting::AllIds() const
-{
-    while (FModel->canFetchMore())
-        FModel->fetchMore();
-    QList<QVariant> ids;
-    for (int row = 0; row < FModel->rowCount(); ++row)
-        ids << IdOfRow(row);
-    return ids;
-}
-
-int TfrmAutoSetting::RowOfId(const QVariant &id) const
-{
-    if (id.isNull())
-        return -1;
-    const QList<QVariant> ids = AllIds();
-    for (int row = 0; row < ids.size(); ++row) {
-        if (!ids[row].isNull() && ids[row].toLongLong() == id.toLongLong())
-            return row;
-    }
-    return -1;
-}
-
 void TfrmAutoSetting::GoTo(int row, int column)
 {
     if (column < 0)
@@ -506,19 +331,19 @@ bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
     if (!Editing())
         return true;
     // A refused value holds the edit open until it is corrected or cancelled.
-    if (FRefusedCell.isValid()) {
+    if (FModel->RefusedCell.isValid()) {
         ShowError(FRefusal);
         return false;
     }
     if (column < 0 && dbgrd->currentIndex().isValid())
         column = dbgrd->currentIndex().column();
-    const bool inserting = FState == TState::Insert;
+    const bool inserting = FModel->State == TAutoSetModel::TState::Insert;
     QSet<qlonglong> before;
     if (inserting) {
-        for (const QVariant &id : AllIds())
+        for (const QVariant &id : FModel->AllIds())
             before.insert(id.toLongLong());
     }
-    const QVariant edited = inserting ? QVariant() : IdOfRow(FEditRow);
+    const QVariant edited = inserting ? QVariant() : FModel->IdOfRow(FModel->EditRow);
     FBusy = true;
     const bool ok = FModel->submitAll();
     FBusy = false;
@@ -529,18 +354,17 @@ bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
     }
     QVariant posted = edited;
     if (inserting) {
-        for (const QVariant &id : AllIds()) {
+        for (const QVariant &id : FModel->AllIds()) {
             if (!id.isNull() && !before.contains(id.toLongLong())) {
                 posted = id;
                 break;
             }
         }
     }
-    FState = TState::Browse;
-    FEditRow = -1;
+    FModel->EndEdit();
     // submitAll re-read the rows: find the row again.
     FBusy = true;
-    GoTo(qMax(RowOfId(goTo.isNull() ? posted : goTo), 0), column);
+    GoTo(qMax(FModel->RowOfId(goTo.isNull() ? posted : goTo), 0), column);
     FBusy = false;
     UpdateActions();
     return true;
@@ -551,14 +375,14 @@ void TfrmAutoSetting::CurrentRowChanged(const QModelIndex &current, const QModel
     if (FBusy)
         return;
     UpdateActions();
-    if (!Editing() || !previous.isValid() || previous.row() != FEditRow ||
+    if (!Editing() || !previous.isValid() || previous.row() != FModel->EditRow ||
         current.row() == previous.row())
         return;
     // Leaving the edited row posts it, as a dataset does when its cursor moves.
-    const QVariant target = IdOfRow(current.row());
+    const QVariant target = FModel->IdOfRow(current.row());
     if (Post(target.isNull() ? QVariant() : target, current.column()))
         return;
-    const QPersistentModelIndex back = FModel->index(FEditRow, previous.column());
+    const QPersistentModelIndex back = FModel->index(FModel->EditRow, previous.column());
     QTimer::singleShot(0, this, [this, back] {
         if (back.isValid())
             dbgrd->setCurrentIndex(back);
@@ -588,9 +412,9 @@ void TfrmAutoSetting::mniEnAClick(QAction *item)
         return;
     const int column = FModel->IsSetColumn;
     // Rows are found again by ID: every post re-reads them.
-    const QList<QVariant> ids = AllIds();
+    const QList<QVariant> ids = FModel->AllIds();
     for (const QVariant &id : ids) {
-        const int row = RowOfId(id);
+        const int row = FModel->RowOfId(id);
         if (row < 0)
             continue;
         const QModelIndex cell = FModel->index(row, column);
@@ -612,8 +436,8 @@ void TfrmAutoSetting::DataSetInsert1Execute()
     FModel->insertRow(row);
     // The new row holds one value at least, so that posting it inserts a row.
     FModel->setData(FModel->index(row, FModel->IsSetColumn), false, Qt::EditRole);
-    FState = TState::Insert;
-    FEditRow = row;
+    FModel->State = TAutoSetModel::TState::Insert;
+    FModel->EditRow = row;
     GoTo(row, -1);
     FBusy = false;
     UpdateActions();
@@ -624,8 +448,8 @@ void TfrmAutoSetting::DataSetEdit1Execute()
     const QModelIndex current = dbgrd->currentIndex();
     if (!FOpen || Editing() || !current.isValid())
         return;
-    FState = TState::Edit;
-    FEditRow = current.row();
+    FModel->State = TAutoSetModel::TState::Edit;
+    FModel->EditRow = current.row();
     UpdateActions();
     if (FModel->flags(current) & Qt::ItemIsEditable)
         dbgrd->edit(current);
@@ -642,9 +466,8 @@ void TfrmAutoSetting::DataSetCancel1Execute()
     const int row = dbgrd->currentIndex().row();
     FBusy = true;
     FModel->revertAll();
-    FState = TState::Browse;
-    FEditRow = -1;
-    FRefusedCell = QPersistentModelIndex();
+    FModel->EndEdit();
+    FModel->RefusedCell = QPersistentModelIndex();
     GoTo(row, -1);
     FBusy = false;
     UpdateActions();
@@ -655,7 +478,7 @@ void TfrmAutoSetting::DataSetDelete1Execute()
     if (!FOpen)
         return;
     // Deleting a row being inserted only drops it.
-    if (FState == TState::Insert) {
+    if (FModel->State == TAutoSetModel::TState::Insert) {
         DataSetCancel1Execute();
         return;
     }
@@ -681,10 +504,10 @@ void TfrmAutoSetting::DataSetRefresh1Execute()
     if (!FOpen || !CommitEditor() || (Editing() && !Post()))
         return;
     const QModelIndex current = dbgrd->currentIndex();
-    const QVariant id = IdOfRow(current.row());
+    const QVariant id = FModel->IdOfRow(current.row());
     FBusy = true;
     FModel->select();
-    GoTo(qMax(RowOfId(id), 0), current.column());
+    GoTo(qMax(FModel->RowOfId(id), 0), current.column());
     FBusy = false;
     UpdateActions();
 }

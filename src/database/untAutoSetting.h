@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QList>
-#include <QPersistentModelIndex>
 
 class IPrompts;
 class QAction;
@@ -74,13 +73,6 @@ protected:
     void done(int result) override;
 
 private:
-    enum class TState
-    {
-        Browse,
-        Edit,
-        Insert
-    };
-
     void FormCreate();
     void UpdateActions();
     void ShowError(const QString &text);
@@ -90,9 +82,6 @@ private:
     // Afterwards the row with ID goTo (null: the posted row) is current, in column (-1: the same).
     bool Post(const QVariant &goTo = QVariant(), int column = -1);
     void GoTo(int row, int column);
-    int RowOfId(const QVariant &id) const;
-    QVariant IdOfRow(int row) const;
-    QList<QVariant> AllIds() const;
     void CurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
 
     TDM &FDM;
@@ -105,7 +94,4 @@ private:
     bool FClosing = false;
     bool FRefused = false;
     QString FRefusal;
-    QPersistentModelIndex FRefusedCell;
-    TState FState = TState::Browse;
-    int FEditRow = -1;
 };

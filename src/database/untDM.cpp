@@ -411,3 +411,8 @@ bool TDM::ExportGrid(QAbstractItemModel &model, const QList<TGridColumn> &column
         return false;
     return SafeSave::WriteFile(fileName, ExportText(model, columns), error);
 }
+
+QString TDM::TableName(const QSqlDatabase &db, const QString &name)
+{
+    return db.driverName() == u"QPSQL" ? name.toLower() : name;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Unt_NetType.h"
+#include "workflow/DeviceStore.h"
 
 #include <QDateTime>
 #include <QList>
@@ -42,11 +43,11 @@ struct TGridColumn
 // The data module: every database operation of the tool. Each returns true when all of its steps
 // succeeded; errors are swallowed. Rows are handed to the caller as copies, so no operation ever
 // changes what another window shows. Not thread-safe: use one TDM per thread.
-class TDM
+class TDM : public IDeviceStore
 {
 public:
     explicit TDM(const DatabaseSettings &settings);
-    ~TDM();
+    ~TDM() override;
     TDM(const TDM &) = delete;
     TDM &operator=(const TDM &) = delete;
 
@@ -62,11 +63,11 @@ public:
 
     // All batch rows, descending by IP address text. Fields are looked up by name without regard
     // to case; booleans are bool on every backend.
-    bool OpenAutoSetList(QList<QSqlRecord> *rows);
+    bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
 
     // Enters a found device into AutoSetNet: a new row takes the device's values and IsSet true;
     // the first existing row keeps its values. Both get the device's SysID and DevID.
-    bool EnrolDevice(const DeviceRecord &record, quint8 bindType);
+    bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override;
 
     bool AddPrintRecord(const DeviceRecord &record, bool reprint);
 
@@ -86,6 +87,9 @@ public:
     // Columns titled by the model's horizontal headers.
     static QList<TGridColumn> GridColumns(const QAbstractItemModel &model,
                                           const QList<int> &fields);
+    // The name a table of the schema has on db's backend: PostgreSQL folds the schema's unquoted
+    // names to lower case.
+    static QString TableName(const QSqlDatabase &db, const QString &name);
     // A cell as the export writes it, in the program's locale (that of the chosen language).
     static QString CellText(const QVariant &value, const QLocale &locale = QLocale());
 

@@ -1,5 +1,6 @@
 #include "labels/DeviceLabels.h"
 
+#include "database/untDM.h"
 #include "workflow/untPublicFunction.h"
 
 int AutoPrintEvery(const QString &text)
@@ -25,4 +26,14 @@ bool AutoPrintDue(bool reportLoaded, bool autoPrintOn, const QString &everyText,
 QString LabelTemplatePath()
 {
     return GetAppPath() + QStringLiteral("report/print.fr3");
+}
+
+PrintLabelsResult PrintDeviceLabels(LabelReport &report, DeviceListModel &devices, TDM *dm,
+                                    bool reprint)
+{
+    DeviceListLabelRows rows(devices);
+    return PrintLabels(report, rows, reprint, [dm](const DeviceRecord &record, bool again) {
+        if (dm)
+            dm->AddPrintRecord(record, again);
+    });
 }

@@ -3,6 +3,8 @@
 #include "labels/PrintLabels.h"
 #include "workflow/DeviceListModel.h"
 
+class TDM;
+
 // The device list as the rows labels are printed for.
 class DeviceListLabelRows : public ILabelRows
 {
@@ -15,6 +17,11 @@ public:
 private:
     DeviceListModel &FDevices;
 };
+
+// The label job of the window and netset-cli: prints the list's waiting labels (all of them when
+// reprint) and logs each printed one in the data module, when there is one.
+PrintLabelsResult PrintDeviceLabels(LabelReport &report, DeviceListModel &devices, TDM *dm,
+                                    bool reprint);
 
 // N of "every N devices": the text as an integer, 3 when it is not one.
 int AutoPrintEvery(const QString &text);

@@ -56,11 +56,6 @@ TFrmTcpConnect::TFrmTcpConnect(QWidget *parent) : QDialog(parent)
     resize(391, 248);
 }
 
-TFrmTcpConnect *FrmTcpConnect()
-{
-    return gFrmTcpConnect;
-}
-
 bool AskTcpTarget(QWidget *owner, QString *host, int *port)
 {
     if (!gFrmTcpConnect)

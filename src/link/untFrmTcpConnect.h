@@ -24,6 +24,3 @@ public:
 // Shows the dialog (created on first use, over owner). host as typed; a port text that is not an
 // integer gives 502. False when the dialog did not end with the connect button.
 bool AskTcpTarget(QWidget *owner, QString *host, int *port);
-
-// The dialog instance kept for the run, or null before the first use.
-TFrmTcpConnect *FrmTcpConnect();

@@ -1,7 +1,8 @@
 #include "workflow/BatchConfig.h"
 
 #include "link/DeviceText.h"
-#include "workflow/NetsetSession.h"
+#include "link/TcpLink.h"
+#include "workflow/DeviceListModel.h"
 #include "workflow/Prompts.h"
 
 #include <QSqlField>
@@ -85,12 +86,12 @@ std::optional<QByteArray> BuildBatchCommand(const DeviceRecord &device, const Ba
     return BuildConfigCommand(f);
 }
 
-BatchOutcome RunBatch(NetsetSession &session, const QList<QSqlRecord> &rows)
+BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows)
 {
     BatchOutcome out;
-    DeviceListModel &devices = session.Devices();
-    const quint8 bindType = session.FBindType;
-    const bool overTcp = session.FCommType == 1;
+    DeviceListModel &devices = context.Devices;
+    const quint8 bindType = context.BindType;
+    const bool overTcp = context.OverTcp;
 
     // Over TCP each device may take seconds: count the work first so progress can say n of m.
     QList<BatchRowValues> enabled;
@@ -133,25 +134,22 @@ BatchOutcome RunBatch(NetsetSession &session, const QList<QSqlRecord> &rows)
         if (!overTcp) {
             devices.SetRowState(match, csConfiguring);
             // A failing send has been reported; the rows after it are left alone.
-            if (!session.SendConfigUdp(*frame)) {
+            if (!context.SendUdp(*frame)) {
                 out.Stopped = true;
                 return out;
             }
             ++out.SentOverUdp;
             continue;
         }
-        if (!session.Prompts().ShowProgress(step, int(enabled.size()),
-                                            QStringLiteral("%1 (%2)").arg(device.IPAddr, key))) {
+        if (!context.Prompts.ShowProgress(step, int(enabled.size()),
+                                          QStringLiteral("%1 (%2)").arg(device.IPAddr, key))) {
             out.Cancelled = true;
             return out;
         }
         devices.SetRowState(match, csConfiguring);
-        TcpLink &tcp = session.Tcp();
+        TcpLink &tcp = context.Tcp;
         const bool ok = tcp.OpenTcpLink(device.IPAddr, false, device.Port) &&
-                        tcp.SendTcpFrame(*frame) &&
-                        tcp.PollTcpReply([&session](const QByteArray &reply, const QString &from) {
-                            session.ProcessReply(reply, from);
-                        });
+                        tcp.SendTcpFrame(*frame) && tcp.PollTcpReply(context.HandleReply);
         // An answer that was no configuration reply leaves the device as unanswered as none.
         if (!ok || devices.Row(match).Record.State == csConfiguring)
             devices.SetRowState(match, csCommFailed);

@@ -6,7 +6,11 @@
 #include <QSqlRecord>
 #include <QStringList>
 
-class NetsetSession;
+#include <functional>
+
+class DeviceListModel;
+class IPrompts;
+class TcpLink;
 
 // One row of the batch table as the run reads it; the ports stay text until the row is checked.
 struct BatchRowValues
@@ -45,6 +49,20 @@ struct BatchOutcome
     bool Cancelled = false;
 };
 
-// One pass over the rows in the order given. Everything it does to the list goes through the
-// session, so replies over TCP are handled at once, as they arrive.
-BatchOutcome RunBatch(NetsetSession &session, const QList<QSqlRecord> &rows);
+// What a run works with: the list it binds rows to and the ways its frames go out.
+struct BatchContext
+{
+    DeviceListModel &Devices;
+    quint8 BindType = 0;
+    bool OverTcp = false;
+    IPrompts &Prompts; // progress of a run over TCP
+    TcpLink &Tcp;
+    // Broadcasts one frame; false when it could not be sent (and that was reported).
+    std::function<bool(const QByteArray &frame)> SendUdp;
+    // Handles a reply that came over TCP, as the listener's replies are handled.
+    std::function<void(const QByteArray &reply, const QString &from)> HandleReply;
+};
+
+// One pass over the rows in the order given. Replies over TCP go to HandleReply at once, as they
+// arrive.
+BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows);

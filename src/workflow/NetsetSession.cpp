@@ -2,8 +2,11 @@
 
 #include "link/DeviceText.h"
 #include "workflow/BatchConfig.h"
+#include "workflow/DeviceStore.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
+
+#include <functional>
 
 namespace {
 
@@ -133,8 +136,8 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
         int row = FDevices.UpsertDevice(record, &added);
         if (added)
             emit DeviceAdded(row);
-        if (FAutoEnrol && EnrolHook)
-            EnrolHook(record, FBindType);
+        if (FAutoEnrol && FStore)
+            FStore->EnrolDevice(record, FBindType);
         break;
     }
     case cmdConfigReply: {
@@ -175,6 +178,20 @@ void NetsetSession::HandleSingleReply(const ConfigReplyInfo &reply, const QStrin
     } else {
         FDevices.SetRowState(row, csFailed);
     }
+}
+
+void NetsetSession::BeginReplies()
+{
+    FDevices.BeginBulk();
+    if (FStore)
+        FStore->BeginReports();
+}
+
+void NetsetSession::EndReplies()
+{
+    FDevices.EndBulk();
+    if (FStore)
+        FStore->EndReports();
 }
 
 void NetsetSession::RemoveDevices()
@@ -292,17 +309,25 @@ void NetsetSession::ConfigureBatch()
         return;
     BusyScope busy(FConfigureBusy, [this](bool b) { emit ConfigureBusyChanged(b); });
     QList<QSqlRecord> rows;
-    if (!OpenAutoSetListHook || !OpenAutoSetListHook(&rows))
+    if (!FStore || !FStore->OpenAutoSetList(&rows))
         return;
     // A wait left from an earlier run must not fire in the middle of this one; it goes on after.
     const bool wasWaiting = tmrCheckTimeOut.isActive();
     tmrCheckTimeOut.stop();
-    if (HoldRepliesHook)
-        HoldRepliesHook(true);
-    const BatchOutcome outcome = RunBatch(*this, rows);
+    emit HoldReplies(true);
+    const BatchContext context{
+        .Devices = FDevices,
+        .BindType = FBindType,
+        .OverTcp = FCommType == 1,
+        .Prompts = FPrompts,
+        .Tcp = FTcp,
+        .SendUdp = [this](const QByteArray &frame) { return SendConfigUdp(frame); },
+        .HandleReply = [this](const QByteArray &reply,
+                              const QString &from) { ProcessReply(reply, from); },
+    };
+    const BatchOutcome outcome = RunBatch(context, rows);
     FPrompts.EndProgress();
-    if (HoldRepliesHook)
-        HoldRepliesHook(false);
+    emit HoldReplies(false);
     // Devices that never answer a broadcast frame end as timed out rather than configuring; the
     // wait starts when the frames went out, not when a message below is closed.
     if (outcome.SentOverUdp > 0 || wasWaiting)

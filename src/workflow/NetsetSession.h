@@ -8,8 +8,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 
-#include <functional>
-
+class IDeviceStore;
 class IPrompts;
 class IDatagramSender;
 
@@ -54,20 +53,28 @@ public:
     DeviceListModel &Devices() { return FDevices; }
     TcpLink &Tcp() { return FTcp; }
 
-    // Settings fields of the window.
-    quint8 FCommType = 0;
-    bool FWriterMode = false;
-    bool FAutoEnrol = false;
-    quint8 FBindType = 0;
+    // The settings of the window: 0 UDP, 1 TCP/IP.
+    quint8 CommType() const { return FCommType; }
+    void SetCommType(quint8 type) { FCommType = type; }
+    // Only the writer device is listed.
+    bool WriterMode() const { return FWriterMode; }
+    void SetWriterMode(bool on) { FWriterMode = on; }
+    // Every accepted report is enrolled in the store.
+    bool AutoEnrol() const { return FAutoEnrol; }
+    void SetAutoEnrol(bool on) { FAutoEnrol = on; }
+    quint8 BindType() const { return FBindType; }
+    void SetBindType(quint8 type) { FBindType = type; }
     // The selected item of the option group: 0 single, 1 batch, -1 none.
-    int FSetOption = 0;
+    int SetOption() const { return FSetOption; }
+    void SetSetOption(int option) { FSetOption = option; }
 
-    // Runs after every accepted report when FAutoEnrol is on.
-    std::function<void(const DeviceRecord &, quint8 bindType)> EnrolHook;
-    // Reads the batch table for a run; false when it cannot be opened.
-    std::function<bool(QList<QSqlRecord> *rows)> OpenAutoSetListHook;
-    // Holds UDP replies back while a batch run lasts, so the run never sees its own replies.
-    std::function<void(bool hold)> HoldRepliesHook;
+    // Enrolled devices and batch rows; none: nothing is enrolled and a batch run does not start.
+    void SetStore(IDeviceStore *store) { FStore = store; }
+    IDeviceStore *Store() const { return FStore; }
+
+    // Bracket the replies handled together in one receive slice.
+    void BeginReplies();
+    void EndReplies();
 
     // The search action; false when the button was busy.
     bool SendSearch();
@@ -78,8 +85,9 @@ public:
 
     // The editor: the selected row's texts, and the operation that sends them.
     EditorFields FillEditor(int row);
-    QString FSelIP;
-    int FSelPort = 0;
+    // The address and port of the row the editor was last filled from.
+    QString SelectedIP() const { return FSelIP; }
+    int SelectedPort() const { return FSelPort; }
     void ConfigureSelected(int selectedRow, const EditorFields &fields,
                            const EditorCaptions &captions = EditorCaptions());
     void ConfigureClicked(int selectedRow, const EditorFields &fields,
@@ -91,11 +99,8 @@ public:
     bool ConfigureBusy() const { return FConfigureBusy; }
     IPrompts &Prompts() { return FPrompts; }
 
-    // Sends a ConfigCommand the way the communication type says; for the batch run.
-    bool SendConfigUdp(const QByteArray &frame);
-
-    // The time-out of a batch run over UDP.
-    QTimer tmrCheckTimeOut;
+    // The time-out of a batch run over UDP: running while its broadcast replies are awaited.
+    const QTimer &CheckTimeOut() const { return tmrCheckTimeOut; }
     void tmrCheckTimeOutTimer();
 
     static QString CountText(int count);
@@ -106,6 +111,8 @@ signals:
     void CountChanged(int count);
     // A new row was appended (not when a row was updated): the automatic label check runs here.
     void DeviceAdded(int row);
+    // True while a batch run lasts: UDP replies wait, so the run never sees its own replies.
+    void HoldReplies(bool hold);
 
 private:
     struct PendingSingle
@@ -119,7 +126,17 @@ private:
     void SearchOverTcp(const QByteArray &request);
     void HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP);
     bool ReportSendError(bool ok, const QString &error);
+    bool SendConfigUdp(const QByteArray &frame);
 
+    quint8 FCommType = 0;
+    bool FWriterMode = false;
+    bool FAutoEnrol = false;
+    quint8 FBindType = 0;
+    int FSetOption = 0;
+    QString FSelIP;
+    int FSelPort = 0;
+    IDeviceStore *FStore = nullptr;
+    QTimer tmrCheckTimeOut;
     IPrompts &FPrompts;
     IDatagramSender &FSender;
     TcpLink FTcp;

@@ -5,8 +5,14 @@
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/untfrmPrintReport.h"
+#include "workflow/AppSettings.h"
+#include "workflow/AutoSearchTimer.h"
+#include "workflow/DeviceEditorPanel.h"
+#include "workflow/DeviceListView.h"
+#include "workflow/PrintOptionsPanel.h"
 #include "workflow/Prompts.h"
 #include "workflow/StartupSettings.h"
+#include "workflow/WidgetNaming.h"
 #include "workflow/WriterMode.h"
 #include "workflow/untPublicFunction.h"
 #include "workflow/untRes.h"
@@ -42,94 +48,13 @@
 
 #include <optional>
 
-namespace {
-
-template <typename W> W *Named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-void MakeReadOnlyGrey(QLineEdit *edit)
-{
-    edit->setReadOnly(true);
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    edit->setPalette(p);
-}
-
-// The character a key types, as the edit field would receive it; nothing for keys that type
-// none. Ctrl+letter types its control code (Ctrl+C 3, Ctrl+V 22, Ctrl+X 24) whatever text the
-// platform attaches to it.
-std::optional<char16_t> TypedChar(const QKeyEvent *event)
-{
-    const int key = event->key();
-    if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
-        return char16_t(key - Qt::Key_A + 1);
-    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Delete)
-        return std::nullopt;
-    const QString text = event->text();
-    if (text.isEmpty() || text.at(0).unicode() == 0x7F)
-        return std::nullopt;
-    return text.at(0).unicode();
-}
-
-bool AnyAbove127(const QString &text)
-{
-    for (QChar c : text)
-        if (c.unicode() > 127)
-            return true;
-    return false;
-}
-
-// An input-method commit that the filter refuses: ends the composition without inserting.
-bool DropCommit(QObject *target, const QInputMethodEvent *event, bool (*allowed)(char16_t))
-{
-    const QString commit = event->commitString();
-    for (QChar c : commit)
-        if (!allowed(c.unicode())) {
-            QInputMethodEvent empty;
-            QCoreApplication::sendEvent(target, &empty);
-            return true;
-        }
-    return false;
-}
-
-bool AsciiOnly(char16_t c)
-{
-    return c <= 127;
-}
-
-} // namespace
-
-void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
-                                         const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(DeviceListModel::FailedRole).toBool())
-        option->palette.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
-}
-
 Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent)
     : QMainWindow(parent), FServices(services),
-      FSession(services.Prompts, services.Sender, services.TcpClient)
+      FCore(services.Prompts, services.Sender, services.TcpClient, services.DM),
+      FSession(FCore.Session())
 {
     setObjectName(QStringLiteral("frm_NetsetMain"));
     CreateControls();
-    FReceiver.SetHandler([this](const QByteArray &datagram,
-                                const QString &from) { FSession.ProcessReply(datagram, from); },
-                         [this] { FSession.Devices().BeginBulk(); },
-                         [this] { FSession.Devices().EndBulk(); });
-    // A batch run is one pass: the replies to its frames are handled after it, in order.
-    FSession.HoldRepliesHook = [this](bool hold) { FReceiver.SetHeld(hold); };
-    if (TDM *dm = FServices.DM) {
-        FSession.EnrolHook = [dm](const DeviceRecord &record, quint8 bindType) {
-            dm->EnrolDevice(record, bindType);
-        };
-        FSession.OpenAutoSetListHook = [dm](QList<QSqlRecord> *rows) {
-            return dm->OpenAutoSetList(rows);
-        };
-    }
     connect(&FSession, &NetsetSession::DeviceAdded, this, &Tfrm_NetsetMain::AutoPrintCheck);
     FormCreate();
 }
@@ -174,18 +99,7 @@ void Tfrm_NetsetMain::CreateControls()
     auto *body = new QHBoxLayout;
     body->setContentsMargins(4, 4, 4, 4);
     RzListView1 = Named(new QTreeView(central), "RzListView1");
-    RzListView1->setModel(&FSession.Devices());
-    RzListView1->setRootIsDecorated(false);
-    RzListView1->setItemsExpandable(false);
-    RzListView1->setUniformRowHeights(true);
-    RzListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RzListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    RzListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RzListView1->setItemDelegate(new TFailedRowDelegate(RzListView1));
-    RzListView1->header()->setSectionsClickable(true);
-    RzListView1->header()->setStretchLastSection(false);
-    for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
-        RzListView1->header()->resizeSection(c, DeviceListModel::ColumnWidth(c));
+    SetUpDeviceListView(RzListView1, FSession.Devices());
     connect(RzListView1->header(), &QHeaderView::sectionClicked, this,
             &Tfrm_NetsetMain::RzListView1ColumnClick);
     // Every click in the list fills the editor, also one that leaves no row selected.
@@ -207,7 +121,7 @@ void Tfrm_NetsetMain::CreateControls()
         optionsGrid->addWidget(item, 0, i); // two columns
     }
     connect(FSetOptionsGroup, &QButtonGroup::idToggled, this,
-            [this] { FSession.FSetOption = SetOptionsIndex(); });
+            [this] { FSession.SetSetOption(SetOptionsIndex()); });
     connect(FSetOptionsGroup, &QButtonGroup::idClicked, this, &Tfrm_NetsetMain::rgSetOptionsClick);
     auto *optionsLayout = new QVBoxLayout(pnlSetOptions);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
@@ -239,8 +153,8 @@ void Tfrm_NetsetMain::CreateControls()
     FClockTimer->start();
     UpdateClock();
 
-    tmr1 = Named(new QTimer(this), "tmr1");
-    tmr1->setInterval(FAutoSearchMs);
+    FAutoSearch = new TAutoSearchTimer(this);
+    tmr1 = FAutoSearch->Timer();
     connect(tmr1, &QTimer::timeout, this, &Tfrm_NetsetMain::tmr1Timer);
 
     connect(btnDevQry, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnDevQryClick);
@@ -257,130 +171,53 @@ void Tfrm_NetsetMain::CreateControls()
 
 QWidget *Tfrm_NetsetMain::CreateEditor()
 {
-    grpSingle = Named(new QGroupBox, "grpSingle");
-    auto *grid = new QGridLayout(grpSingle);
-    int row = 0;
-    auto addRow = [&](QLabel *label, QWidget *field) {
-        grid->addWidget(label, row, 0);
-        grid->addWidget(field, row, 1);
-        ++row;
-    };
-    auto edit = [&](const char *name) { return Named(new QLineEdit(grpSingle), name); };
-    auto label = [&](const char *name) { return Named(new QLabel(grpSingle), name); };
-
-    lblControllerName = label("lblControllerName");
-    Edit5 = edit("Edit5");
-    Edit5->setMaxLength(15);
-    MakeReadOnlyGrey(Edit5);
-    Edit5->setAcceptDrops(false);
-    addRow(lblControllerName, Edit5);
-    lblMacAddr = label("lblMacAddr");
-    Edit6 = edit("Edit6");
-    MakeReadOnlyGrey(Edit6);
-    addRow(lblMacAddr, Edit6);
-    lblIPAddr = label("lblIPAddr");
-    Edit7 = edit("Edit7");
-    addRow(lblIPAddr, Edit7);
-    lblSubnetMask = label("lblSubnetMask");
-    Edit8 = edit("Edit8");
-    addRow(lblSubnetMask, Edit8);
-    lblDefaultGetway = label("lblDefaultGetway");
-    Edit9 = edit("Edit9");
-    addRow(lblDefaultGetway, Edit9);
-    lblControllerPort = label("lblControllerPort");
-    Edit12 = edit("Edit12");
-    addRow(lblControllerPort, Edit12);
-    lblServerIP = label("lblServerIP");
-    cbbLocalIP = Named(new QComboBox(grpSingle), "cbbLocalIP");
-    cbbLocalIP->setEditable(true);
-    cbbLocalIP->setInsertPolicy(QComboBox::NoInsert);
-    addRow(lblServerIP, cbbLocalIP);
-    lblServerPort = label("lblServerPort");
-    Edit13 = edit("Edit13");
-    addRow(lblServerPort, Edit13);
-    lblDeviceID = label("lblDeviceID");
-    edtDeviceID = edit("edtDeviceID");
-    MakeReadOnlyGrey(edtDeviceID);
-    addRow(lblDeviceID, edtDeviceID);
-    btnCopyID = Named(new QPushButton(grpSingle), "btnCopyID");
-    grid->addWidget(btnCopyID, row++, 1, Qt::AlignRight);
+    FEditor = new TDeviceEditorPanel;
+    grpSingle = FEditor;
+    lblControllerName = FEditor->lblControllerName;
+    Edit5 = FEditor->Edit5;
+    lblMacAddr = FEditor->lblMacAddr;
+    Edit6 = FEditor->Edit6;
+    lblIPAddr = FEditor->lblIPAddr;
+    Edit7 = FEditor->Edit7;
+    lblSubnetMask = FEditor->lblSubnetMask;
+    Edit8 = FEditor->Edit8;
+    lblDefaultGetway = FEditor->lblDefaultGetway;
+    Edit9 = FEditor->Edit9;
+    lblControllerPort = FEditor->lblControllerPort;
+    Edit12 = FEditor->Edit12;
+    lblServerIP = FEditor->lblServerIP;
+    cbbLocalIP = FEditor->cbbLocalIP;
+    lblServerPort = FEditor->lblServerPort;
+    Edit13 = FEditor->Edit13;
+    lblDeviceID = FEditor->lblDeviceID;
+    edtDeviceID = FEditor->edtDeviceID;
+    btnCopyID = FEditor->btnCopyID;
+    lblControllerNo = FEditor->lblControllerNo;
+    lblNoteIPFormat = FEditor->lblNoteIPFormat;
+    lblIPCap = FEditor->lblIPCap;
+    lblIPList = FEditor->lblIPList;
+    lblStep = FEditor->lblStep;
+    RadioGroup1 = FEditor->RadioGroup1;
+    FIPModeGroup = FEditor->FIPModeGroup;
+    lblBaudRate = FEditor->lblBaudRate;
+    ComboBox2 = FEditor->ComboBox2;
     connect(btnCopyID, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnCopyIDClick);
-
-    for (QLineEdit *e : {Edit7, Edit8, Edit9, Edit12, Edit13})
-        e->installEventFilter(this);
-
-    // Never shown, yet they feed IPMode and BaudIndex of the frame.
-    lblControllerNo = label("lblControllerNo");
-    lblControllerNo->setVisible(false);
-    RadioGroup1 = Named(new QGroupBox(untRes::sIPMode, grpSingle), "RadioGroup1");
-    FIPModeGroup = Named(new QButtonGroup(RadioGroup1), "RadioGroup1Group");
-    auto *ipModeLayout = new QHBoxLayout(RadioGroup1);
-    for (int i = 0; i < untRes::sIPModeItems.size(); ++i) {
-        auto *item = new QRadioButton(untRes::sIPModeItems.at(i), RadioGroup1);
-        FIPModeGroup->addButton(item, i);
-        ipModeLayout->addWidget(item);
-    }
-    FIPModeGroup->button(0)->setChecked(true);
-    RadioGroup1->setVisible(false);
-    lblBaudRate = Named(new QLabel(untRes::sBaudRate, grpSingle), "lblBaudRate");
-    lblBaudRate->setVisible(false);
-    ComboBox2 = Named(new QComboBox(grpSingle), "ComboBox2");
-    ComboBox2->addItems(untRes::sBaudRates);
-    ComboBox2->setCurrentIndex(0);
-    ComboBox2->setVisible(false);
-
-    lblNoteIPFormat = label("lblNoteIPFormat");
-    grid->addWidget(lblNoteIPFormat, row++, 0, 1, 2);
-    lblIPCap = label("lblIPCap");
-    lblIPList = label("lblIPList");
-    lblIPList->setWordWrap(true);
-    grid->addWidget(lblIPCap, row, 0);
-    grid->addWidget(lblIPList, row++, 1);
-    lblStep = label("lblStep");
-    lblStep->setWordWrap(true);
-    grid->addWidget(lblStep, row++, 0, 1, 2);
-    return grpSingle;
+    return FEditor;
 }
 
 QWidget *Tfrm_NetsetMain::CreatePrintOptions()
 {
-    pnlPrintOpt = Named(new QFrame, "pnlPrintOpt");
-    pnlPrintOpt->setFrameShape(QFrame::StyledPanel);
-    pnlPrintOpt->setFixedHeight(90);
-    auto button = [&](const char *name, const QString &text) {
-        auto *b = Named(new QPushButton(text, pnlPrintOpt), name);
-        b->setMinimumWidth(90);
-        return b;
-    };
-    chkAutoSearch = Named(new QCheckBox(untRes::sChkAutoSearch, pnlPrintOpt), "chkAutoSearch");
-    edt1 = Named(new QLineEdit(untRes::sEdt1, pnlPrintOpt), "edt1");
-    edt1->setMaximumWidth(50);
-    chkAutoPrint = Named(new QCheckBox(untRes::sChkAutoPrint, pnlPrintOpt), "chkAutoPrint");
-    edtAutoPrint = Named(new QLineEdit(untRes::sEdtAutoPrint, pnlPrintOpt), "edtAutoPrint");
-    edtAutoPrint->setMaximumWidth(50);
-    btnRePrintID = button("btnRePrintID", untRes::sBtnRePrintID);
-    btnRePrint = button("btnRePrint", untRes::sBtnRePrint);
-    btnClear = button("btnClear", untRes::sBtnClear);
-    btnDesign = button("btnDesign", untRes::sBtnDesign);
-    btnPrintQry = button("btnPrintQry", untRes::sBtnPrintQry);
-
-    auto *layout = new QHBoxLayout(pnlPrintOpt);
-    layout->addWidget(chkAutoSearch);
-    layout->addWidget(edt1);
-    layout->addSpacing(20);
-    auto *autoPrint = new QVBoxLayout;
-    autoPrint->addWidget(chkAutoPrint);
-    autoPrint->addWidget(edtAutoPrint);
-    layout->addLayout(autoPrint);
-    layout->addWidget(btnRePrintID);
-    auto *reprint = new QVBoxLayout;
-    reprint->addWidget(btnClear);
-    reprint->addWidget(btnRePrint);
-    layout->addLayout(reprint);
-    layout->addWidget(btnDesign);
-    layout->addWidget(btnPrintQry);
-    layout->addStretch();
-
+    auto *printOptions = new TPrintOptionsPanel;
+    pnlPrintOpt = printOptions;
+    chkAutoSearch = printOptions->chkAutoSearch;
+    edt1 = printOptions->edt1;
+    chkAutoPrint = printOptions->chkAutoPrint;
+    edtAutoPrint = printOptions->edtAutoPrint;
+    btnRePrintID = printOptions->btnRePrintID;
+    btnRePrint = printOptions->btnRePrint;
+    btnClear = printOptions->btnClear;
+    btnDesign = printOptions->btnDesign;
+    btnPrintQry = printOptions->btnPrintQry;
     connect(chkAutoSearch, &QCheckBox::toggled, this, &Tfrm_NetsetMain::chkAutoSearchClick);
     connect(edt1, &QLineEdit::textChanged, this, &Tfrm_NetsetMain::edt1Change);
     connect(chkAutoPrint, &QCheckBox::toggled, this, &Tfrm_NetsetMain::chkAutoPrintClick);
@@ -390,18 +227,18 @@ QWidget *Tfrm_NetsetMain::CreatePrintOptions()
     connect(btnClear, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnClearClick);
     connect(btnDesign, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnDesignClick);
     connect(btnPrintQry, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnPrintQryClick);
-    return pnlPrintOpt;
+    return printOptions;
 }
 
 // ---- life cycle --------------------------------------------------------------------------------
 
 void Tfrm_NetsetMain::FormCreate()
 {
-    FSession.FWriterMode = false;
-    Edit5->installEventFilter(this); // NameEditWndProc
+    FSession.SetWriterMode(false);
+    FEditor->WatchNameEdit(); // NameEditWndProc
     const quint16 port = FServices.ListenPort.value_or(TransportSettings::Read().ListenPort);
     QString error;
-    if (!FReceiver.Open(port, &error))
+    if (!FCore.OpenListener(port, &error))
         FServices.Prompts.ShowMessage(untRes::sPortInUse);
 }
 
@@ -418,14 +255,14 @@ void Tfrm_NetsetMain::FormShow()
 {
     ApplyCaptions();
     FAppDir = GetAppPath();
-    FSession.FWriterMode = ReadWriterMode(FAppDir, FServices.Clock);
-    if (ReadBoolSetting(QStringLiteral("CommuniTypeNextPrompted"), true))
-        FSession.FCommType = quint8(ReadIntSetting(QStringLiteral("CommuniType"), 0));
+    FSession.SetWriterMode(ReadWriterMode(FAppDir, FServices.Clock));
+    const AppSettings settings = AppSettings::Read();
+    if (settings.CommTypeNextPrompted)
+        FSession.SetCommType(settings.CommType);
     else
         mniCommuniTypeClick();
-    FSession.FAutoEnrol = ReadBoolSetting(QStringLiteral("AutoBiud"), true);
-    FSession.FBindType = quint8(ReadIntSetting(QStringLiteral("BindType"), 0));
-    SetSetOptionsIndex(OptionIndexFromSetting(ReadIntSetting(QStringLiteral("SetOptions"), 0), 2));
+    FCore.ApplySettings(settings);
+    SetSetOptionsIndex(OptionIndexFromSetting(settings.SetOptions, 2));
     lblIPList->setText(GetLocalIPList());
     QStringList addresses;
     GetLocalIPList(&addresses);
@@ -434,7 +271,7 @@ void Tfrm_NetsetMain::FormShow()
     cbbLocalIP->addItems(addresses);
     cbbLocalIP->setCurrentIndex(-1);
     cbbLocalIP->setEditText(serverIP); // offering addresses chooses none of them
-    if (FSession.FCommType == 1)
+    if (FSession.CommType() == 1)
         SetSetOptionsIndex(0);
     SetSearchCaption();
     rgSetOptionsClick();
@@ -459,13 +296,8 @@ void Tfrm_NetsetMain::PrintLabels(bool reprint)
 {
     if (!FServices.Report)
         return;
-    DeviceListLabelRows rows(FSession.Devices());
-    TDM *dm = FServices.DM;
     const PrintLabelsResult result =
-        ::PrintLabels(*FServices.Report, rows, reprint, [dm](const DeviceRecord &r, bool again) {
-            if (dm)
-                dm->AddPrintRecord(r, again);
-        });
+        PrintDeviceLabels(*FServices.Report, FSession.Devices(), FServices.DM, reprint);
     if (!result.Ok)
         FServices.Prompts.ShowMessage(result.Error);
 }
@@ -477,7 +309,7 @@ void Tfrm_NetsetMain::AutoPrintCheck()
         return;
     tmr1->stop();
     PrintLabels(false);
-    UpdateAutoSearchTimer();
+    FAutoSearch->Update(chkAutoSearch->isChecked());
 }
 
 void Tfrm_NetsetMain::chkAutoPrintClick()
@@ -521,14 +353,16 @@ void Tfrm_NetsetMain::closeEvent(QCloseEvent *event)
 
 void Tfrm_NetsetMain::FormClose()
 {
-    WriteSetting(QStringLiteral("AutoBiud"), BoolToSetting(FSession.FAutoEnrol));
-    WriteSetting(QStringLiteral("BindType"), QString::number(FSession.FBindType));
-    WriteSetting(QStringLiteral("SetOptions"), QString::number(SetOptionsIndex()));
+    AppSettings settings;
+    settings.AutoEnrol = FSession.AutoEnrol();
+    settings.BindType = FSession.BindType();
+    settings.SetOptions = SetOptionsIndex();
+    settings.Write();
 }
 
 void Tfrm_NetsetMain::FormDestroy()
 {
-    FReceiver.Close();
+    FCore.Close();
     FSession.RemoveDevices();
 }
 
@@ -570,15 +404,15 @@ void Tfrm_NetsetMain::ApplyCaptions()
 
 void Tfrm_NetsetMain::SetSearchCaption()
 {
-    btnDevQry->setText(FSession.FCommType == 1 ? untRes::sBtnDevConnect : untRes::sBtnDevQry);
+    btnDevQry->setText(FSession.CommType() == 1 ? untRes::sBtnDevConnect : untRes::sBtnDevQry);
 }
 
 void Tfrm_NetsetMain::mniCommuniTypeClick()
 {
     FSession.RemoveDevices();
-    FSession.FCommType = SelectCommType(FServices.Prompts);
+    FSession.SetCommType(SelectCommType(FServices.Prompts));
     SetSearchCaption();
-    if (FSession.FCommType == 1) {
+    if (FSession.CommType() == 1) {
         SetSetOptionsIndex(0);
         pnlSetOptions->setVisible(false);
         rgSetOptionsClick();
@@ -603,7 +437,7 @@ void Tfrm_NetsetMain::SetSetOptionsIndex(int index)
             b->setChecked(false);
         FSetOptionsGroup->setExclusive(true);
     }
-    FSession.FSetOption = SetOptionsIndex();
+    FSession.SetSetOption(SetOptionsIndex());
 }
 
 void Tfrm_NetsetMain::rgSetOptionsClick()
@@ -615,45 +449,32 @@ void Tfrm_NetsetMain::rgSetOptionsClick()
 
 void Tfrm_NetsetMain::btnBatchClick()
 {
-    if (FServices.DM)
-        TfrmAutoSetting::ShowAutoSetting(FSession.FAutoEnrol, FSession.FBindType, *FServices.DM,
-                                         FServices.Prompts, this);
+    if (FServices.DM) {
+        bool autoEnrol = FSession.AutoEnrol();
+        quint8 bindType = FSession.BindType();
+        TfrmAutoSetting::ShowAutoSetting(autoEnrol, bindType, *FServices.DM, FServices.Prompts,
+                                         this);
+        FSession.SetAutoEnrol(autoEnrol);
+        FSession.SetBindType(bindType);
+    }
 }
 
 // ---- automatic search --------------------------------------------------------------------------
 
 void Tfrm_NetsetMain::chkAutoSearchClick()
 {
-    UpdateAutoSearchTimer();
+    FAutoSearch->Update(chkAutoSearch->isChecked());
 }
 
 void Tfrm_NetsetMain::edt1Change()
 {
-    FAutoSearchMs = AutoSearchIntervalMs(edt1->text());
-    UpdateAutoSearchTimer();
-}
-
-void Tfrm_NetsetMain::UpdateAutoSearchTimer()
-{
-    // A QTimer of 0 ms would fire continuously; the interval 0 means no ticks.
-    if (FAutoSearchMs > 0)
-        tmr1->setInterval(FAutoSearchMs);
-    if (chkAutoSearch->isChecked() && FAutoSearchMs > 0)
-        tmr1->start();
-    else
-        tmr1->stop();
+    FAutoSearch->SetIntervalText(edt1->text(), chkAutoSearch->isChecked());
 }
 
 void Tfrm_NetsetMain::tmr1Timer()
 {
-    // Pressed only when it could take the focus: a running search has disabled it, and a modal
-    // window (a message box, a dialog, the batch progress) keeps input from the main window.
-    for (QWidget *w = btnDevQry; w; w = w->parentWidget())
-        if (!w->isVisible() || !w->isEnabled())
-            return;
-    if (QApplication::activeModalWidget())
-        return;
-    btnDevQry->click();
+    if (TAutoSearchTimer::MayPress(btnDevQry))
+        btnDevQry->click();
 }
 
 void Tfrm_NetsetMain::UpdateClock()
@@ -718,141 +539,31 @@ void Tfrm_NetsetMain::FillEditor()
     const int row = SelectedRow();
     if (row < 0)
         return;
-    const EditorFields f = FSession.FillEditor(row);
-    Edit5->setText(f.Name);
-    Edit6->setText(f.Mac);
-    Edit7->setText(f.IP);
-    edtDeviceID->setText(f.DeviceID);
-    Edit8->setText(f.Mask);
-    Edit9->setText(f.Gateway);
-    cbbLocalIP->setEditText(f.ServerIP);
-    Edit12->setText(f.DevicePort);
-    Edit13->setText(f.ServerPort);
+    FEditor->ShowFields(FSession.FillEditor(row));
 }
 
 void Tfrm_NetsetMain::ClearEditors()
 {
-    for (QLineEdit *e : {Edit5, Edit6, Edit7, Edit8, Edit9, Edit12, Edit13, edtDeviceID})
-        e->clear();
-    cbbLocalIP->setEditText(QString());
-    ComboBox2->setCurrentIndex(0);
+    FEditor->Clear();
 }
 
 EditorFields Tfrm_NetsetMain::EditorTexts() const
 {
-    EditorFields f;
-    f.Name = Edit5->text();
-    f.Mac = Edit6->text();
-    f.IP = Edit7->text();
-    f.Mask = Edit8->text();
-    f.Gateway = Edit9->text();
-    f.ServerIP = cbbLocalIP->currentText();
-    f.DevicePort = Edit12->text();
-    f.ServerPort = Edit13->text();
-    f.DeviceID = edtDeviceID->text();
-    f.IPModeIndex = FIPModeGroup->checkedId();
-    f.BaudIndex = ComboBox2->currentIndex();
-    return f;
+    return FEditor->Texts();
 }
 
 EditorCaptions Tfrm_NetsetMain::EditorLabelCaptions() const
 {
-    // The empty-field message quotes the labels as they read now.
-    EditorCaptions c;
-    c.Mac = lblMacAddr->text();
-    c.IP = lblIPAddr->text();
-    c.Mask = lblSubnetMask->text();
-    c.Gateway = lblDefaultGetway->text();
-    c.ServerIP = lblServerIP->text();
-    c.DevicePort = lblControllerPort->text();
-    c.ServerPort = lblServerPort->text();
-    return c;
-}
-
-// ---- input rules -------------------------------------------------------------------------------
-
-bool Tfrm_NetsetMain::IPKeyFilter(char16_t key)
-{
-    return key == 3 || key == 8 || key == 22 || key == 24 || key == u'.' ||
-           (key >= u'0' && key <= u'9');
-}
-
-bool Tfrm_NetsetMain::PortKeyFilter(char16_t key)
-{
-    return key != u'.' && IPKeyFilter(key);
-}
-
-QMenu *Tfrm_NetsetMain::CreateNameEditMenu()
-{
-    // Built here rather than from the standard menu, whose actions carry no names to filter by.
-    auto *menu = new QMenu(Edit5);
-    const bool editable = !Edit5->isReadOnly();
-    const bool selected = Edit5->hasSelectedText();
-    QLineEdit *edit = Edit5;
-    auto add = [&](const QString &text, const char *name, bool enabled,
-                   const std::function<void()> &run) {
-        QAction *a = menu->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        a->setEnabled(enabled);
-        connect(a, &QAction::triggered, edit, run);
-    };
-    add(untRes::sEditUndo, "edit-undo", editable && edit->isUndoAvailable(),
-        [edit] { edit->undo(); });
-    menu->addSeparator();
-    add(untRes::sEditCopy, "edit-copy", selected, [edit] { edit->copy(); });
-    add(untRes::sEditDelete, "edit-delete", editable && selected, [edit] { edit->del(); });
-    menu->addSeparator();
-    add(untRes::sEditSelectAll, "select-all", !edit->text().isEmpty(),
-        [edit] { edit->selectAll(); });
-    return menu;
-}
-
-bool Tfrm_NetsetMain::NameEditWndProc(QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste))
-            return true;
-        const std::optional<char16_t> c = TypedChar(key);
-        return c && AnyAbove127(key->text());
-    }
-    case QEvent::InputMethod:
-        return DropCommit(Edit5, static_cast<QInputMethodEvent *>(event), AsciiOnly);
-    case QEvent::ContextMenu: {
-        QMenu *menu = CreateNameEditMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        // The middle button pastes the X11 selection.
-        return static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton;
-    default:
-        return false;
-    }
+    return FEditor->Captions();
 }
 
 bool Tfrm_NetsetMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit5)
-        return NameEditWndProc(event);
     if (watched == RzListView1->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             RzListView1Click();
         return false;
     }
-    const bool address = watched == Edit7 || watched == Edit8 || watched == Edit9;
-    const bool port = watched == Edit12 || watched == Edit13;
-    if (!address && !port)
-        return QMainWindow::eventFilter(watched, event);
-    bool (*allowed)(char16_t) = address ? IPKeyFilter : PortKeyFilter;
-    if (event->type() == QEvent::KeyPress) {
-        const std::optional<char16_t> c = TypedChar(static_cast<QKeyEvent *>(event));
-        return c && !allowed(*c);
-    }
-    if (event->type() == QEvent::InputMethod)
-        return DropCommit(watched, static_cast<QInputMethodEvent *>(event), allowed);
-    return false;
+    return QMainWindow::eventFilter(watched, event);
 }

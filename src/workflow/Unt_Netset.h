@@ -1,11 +1,9 @@
 #pragma once
 
-#include "workflow/NetsetSession.h"
-#include "workflow/UdpTransport.h"
+#include "workflow/NetsetCore.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
@@ -13,6 +11,8 @@
 class IClock;
 class LabelReport;
 class TDM;
+class TAutoSearchTimer;
+class TDeviceEditorPanel;
 class TfrmPrintReport;
 class IDatagramSender;
 class IPrompts;
@@ -45,17 +45,6 @@ struct NetsetServices
     // The data module (batch rows, print log) and the label report; either may be missing.
     TDM *DM = nullptr;
     LabelReport *Report = nullptr;
-};
-
-// Draws the rows whose state says they failed in red (RzListView1CustomDrawItem).
-class TFailedRowDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 class Tfrm_NetsetMain : public QMainWindow
@@ -95,7 +84,7 @@ public:
     void RzListView1ColumnClick(int column);
     void FillEditor();
     void ClearEditors();
-    // Step 12 of the show sequence; the label printing fills it in.
+    // The last step of the show sequence: true when the label template is loaded.
     bool LoadLabelTemplate();
 
     // Label printing.
@@ -110,13 +99,6 @@ public:
     bool ReportLoaded() const { return FReportLoaded; }
     QString ReportPath() const { return FReportPath; }
 
-    // The input rules of the editor (Edit5; Edit7, Edit8, Edit9; Edit12, Edit13).
-    bool NameEditWndProc(QEvent *event);
-    static bool IPKeyFilter(char16_t key);
-    static bool PortKeyFilter(char16_t key);
-    // Edit5's context menu: the standard one without cut and paste.
-    QMenu *CreateNameEditMenu();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -127,21 +109,21 @@ private:
     QWidget *CreateEditor();
     QWidget *CreatePrintOptions();
     void SetSearchCaption();
-    void UpdateAutoSearchTimer();
     void UpdateClock();
     EditorFields EditorTexts() const;
     EditorCaptions EditorLabelCaptions() const;
 
     NetsetServices FServices;
-    NetsetSession FSession;
-    UdpReceiver FReceiver;
+    NetsetCore FCore;
+    NetsetSession &FSession;
+    TDeviceEditorPanel *FEditor;
     QString FAppDir;
     QString FReportPath;
     bool FReportLoaded = false;
     // Created on first use and kept for the run, so it keeps the technician's range.
     QPointer<TfrmPrintReport> frmPrintReport;
     bool FShown = false;
-    int FAutoSearchMs = 2000;
+    TAutoSearchTimer *FAutoSearch;
 
     QMenu *mniSystem;
     QAction *mniCommuniType;

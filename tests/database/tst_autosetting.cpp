@@ -1,3 +1,4 @@
+#include "FakePrompts.h"
 // The batch data window driven offscreen over a temporary copy of the shipped SQLite database and,
 // when NETSET_TEST_PG names a throwaway PostgreSQL database, over that one too.
 
@@ -30,14 +31,6 @@
 #include <memory>
 
 namespace {
-
-class FakePrompts : public IPrompts
-{
-public:
-    QStringList Messages;
-    void ShowMessage(const QString &text, const QString &) override { Messages << text; }
-    bool AskTcpTarget(QString *, int *) override { return false; }
-};
 
 struct Row
 {

@@ -3,6 +3,7 @@
 
 #include "../FullDisk.h"
 #include "PgTestSettings.h"
+#include "SampleDevice.h"
 #include "cli/CliDb.h"
 #include "database/DbSchema.h"
 #include "database/SqlRecordModel.h"
@@ -61,18 +62,15 @@ QStringList RowTexts(const QList<Row> &rows)
 
 DeviceRecord Device(quint32 devId, const QString &mac, const QString &sysId)
 {
-    DeviceRecord d;
-    d.DevID = devId;
-    d.MacAddr = mac;
-    d.SysID = sysId;
-    d.DevName = QStringLiteral("NS-100");
-    d.IPAddr = QStringLiteral("192.168.0.160");
-    d.SubnetMask = QStringLiteral("255.255.255.0");
-    d.Gateway = QStringLiteral("192.168.0.1");
-    d.ServerIP = QStringLiteral("192.168.0.2");
-    d.Port = 502;
-    d.ServerPort = 6000;
-    return d;
+    return SampleDevice({.DevID = devId,
+                         .DevName = "NS-100",
+                         .MacAddr = mac,
+                         .Gateway = "192.168.0.1",
+                         .ServerIP = "192.168.0.2",
+                         .ServerPort = 6000,
+                         .Flags = 0,
+                         .BaudIndex = 0,
+                         .SysID = sysId});
 }
 
 // The row a new enrolment of Device(...) inserts.

@@ -1,6 +1,8 @@
 // Arbitrary bytes as replies: nothing may crash, read or write out of bounds, and the list must
 // stay consistent with what was accepted.
-#include "../workflow/SessionFakes.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "workflow/NetsetSession.h"
 
 #include <QCoreApplication>
@@ -22,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     // The first byte picks the window's state; the rest is cut into datagrams by length bytes.
-    session.FSetOption = (data[0] & 3) - 1;
-    session.FBindType = (data[0] >> 2) & 1;
-    session.FWriterMode = (data[0] >> 3) & 1;
+    session.SetSetOption((data[0] & 3) - 1);
+    session.SetBindType((data[0] >> 2) & 1);
+    session.SetWriterMode((data[0] >> 3) & 1);
     // Bit 4: the same bytes arrive over TCP in pieces, collected by the link into one reply.
     if (data[0] & 0x10) {
         size_t at = 1;

@@ -1,7 +1,9 @@
 // The real window with real sockets against netset-devsim: broadcast from inside a private
 // network namespace, unicast and TCP on loopback.
 #include "../net/NetnsFixture.h"
-#include "../workflow/SessionFakes.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "link/TcpLink.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"
@@ -121,7 +123,7 @@ private slots:
         QVERIFY(sim.Start(
             {"--config", Fixture("loopback-tcp.json"), "--tcp", "--listen", "127.0.0.1:0"}));
         Station s("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=0\r\n");
-        s.w->Session().FCommType = 1;
+        s.w->Session().SetCommType(1);
         s.prompts.Host = "127.0.9.4";
         s.prompts.Port = 15104; // answers in two segments
         for (int i = 0; i < 2; ++i) {

@@ -1,9 +1,9 @@
 #include "LabelTestSupport.h"
 #include "TestCupsd.h"
+#include "labels/CupsLabelPrinter.h"
 #include "labels/LabelReport.h"
 #include "labels/PdfLabelPrinter.h"
 #include "labels/PrintLabels.h"
-#include "labels/QtLabelPrinter.h"
 
 #include <QTest>
 
@@ -89,7 +89,7 @@ public:
     QStringList Files;
 
 private:
-    QtLabelPrinter FPrinter;
+    CupsLabelPrinter FPrinter;
     TestCupsd &FCupsd;
     QString FQueue;
     QString FWorkDir;
@@ -188,7 +188,7 @@ void TestLabelOutput::failingPrinterLogsNothing()
     QFETCH(QString, errorPart);
     if (!FCupsMissing.isEmpty())
         QSKIP(qPrintable(FCupsMissing));
-    QtLabelPrinter printer(5000);
+    CupsLabelPrinter printer(5000);
     LabelReport report(&printer);
     QVERIFY(report.LoadFromFile(ShippedTemplatePath()));
     report.SetPrinterOverride(printerName);

@@ -1,3 +1,5 @@
+#include "FakeClock.h"
+#include "FakePrompts.h"
 // The print records window driven offscreen over a temporary copy of the shipped SQLite database.
 
 #include "database/SqlRecordModel.h"
@@ -23,28 +25,6 @@
 #include <memory>
 
 namespace {
-
-class FakePrompts : public IPrompts
-{
-public:
-    QStringList Messages;
-    QStringList Filters;
-    QString SaveName;
-    void ShowMessage(const QString &text, const QString &) override { Messages << text; }
-    bool AskTcpTarget(QString *, int *) override { return false; }
-    QString AskSaveFileName(const QString &filter) override
-    {
-        Filters << filter;
-        return SaveName;
-    }
-};
-
-class FakeClock : public IClock
-{
-public:
-    QDateTime Time;
-    QDateTime Now() const override { return Time; }
-};
 
 struct Print
 {
@@ -125,7 +105,7 @@ private slots:
     void init()
     {
         FPrompts = FakePrompts();
-        FClock.Time = At(QStringLiteral("2024-05-06T15:30:00.000"));
+        FClock.T = At(QStringLiteral("2024-05-06T15:30:00.000"));
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         qputenv("NETSET_HOME", FDir->path().toUtf8());
@@ -158,7 +138,7 @@ private slots:
 
         // Shown again after midnight: still the day the window was created on.
         w->hide();
-        FClock.Time = At(QStringLiteral("2024-05-07T08:00:00.000"));
+        FClock.T = At(QStringLiteral("2024-05-07T08:00:00.000"));
         w->show();
         QCOMPARE(w->dtpBeginDate->date(), QDate(2024, 5, 6));
         QCOMPARE(Listed(*w), (QStringList{"2024-05-06T00:00:00.000", "2024-05-06T23:59:59.999"}));
@@ -207,7 +187,7 @@ private slots:
 
     void keptAndQueriedOnEveryShowing()
     {
-        FClock.Time = QDateTime::currentDateTime();
+        FClock.T = QDateTime::currentDateTime();
         QPointer<TfrmPrintReport> instance;
         QWidget owner;
         QList<int> counts;

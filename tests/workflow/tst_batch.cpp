@@ -1,4 +1,8 @@
-#include "SessionFakes.h"
+#include "FakeDeviceStore.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
+#include "SampleDevice.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/NetsetSession.h"
 
@@ -44,19 +48,13 @@ QSqlRecord Row(const Values &v)
 
 DeviceRecord Device(quint32 id, const QString &mac, const QString &ip = "10.0.0.1")
 {
-    DeviceRecord d;
-    d.DevName = "NAME";
-    d.MacAddr = mac;
-    d.IPAddr = ip;
-    d.SubnetMask = "255.255.255.0";
-    d.Gateway = "10.0.0.254";
-    d.ServerIP = "10.0.0.100";
-    d.Port = 502;
-    d.ServerPort = 8080;
-    d.Flags = 0x25;
-    d.BaudIndex = 3;
-    d.DevID = id;
-    return d;
+    return SampleDevice({.DevID = id,
+                         .DevName = "NAME",
+                         .MacAddr = mac,
+                         .IPAddr = ip,
+                         .Gateway = "10.0.0.254",
+                         .ServerIP = "10.0.0.100",
+                         .Flags = 0x25});
 }
 
 struct Fixture
@@ -65,28 +63,26 @@ struct Fixture
     FakeSender sender;
     FakeTcpClient tcp;
     NetsetSession session{prompts, sender, tcp};
-    QList<QSqlRecord> rows;
-    bool openOk = true;
+    FakeDeviceStore store;
+    QList<QSqlRecord> &rows = store.Rows;
+    bool &openOk = store.OpenOk;
 
     Fixture()
     {
-        session.FSetOption = 1;
-        session.OpenAutoSetListHook = [this](QList<QSqlRecord> *out) {
-            *out = rows;
-            return openOk;
-        };
+        session.SetSetOption(1);
+        session.SetStore(&store);
     }
     void List(const DeviceRecord &d)
     {
         DeviceRecord r = d;
-        r.SysID = DeviceKey(r, session.FBindType);
+        r.SysID = DeviceKey(r, session.BindType());
         session.Devices().UpsertDevice(r);
     }
     QString State(int row) { return StateText(session.Devices().Row(row).Record.State); }
     // Two listed devices over TCP, their rows in the order 2, 1.
     void TwoDevicesOverTcp()
     {
-        session.FCommType = 1;
+        session.SetCommType(1);
         List(Device(1, "00-00-00-00-00-01", "10.0.0.1"));
         List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
         rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
@@ -127,7 +123,7 @@ private slots:
         QFETCH(quint32, deviceId);
         QFETCH(bool, bound);
         Fixture f;
-        f.session.FBindType = quint8(bindType);
+        f.session.SetBindType(quint8(bindType));
         f.List(Device(deviceId, "00-1A-2B-3C-4D-5E"));
         f.rows << Row({.DevID = rowId, .MacAddr = rowMac, .IPAddr = "10.0.0.9"});
         f.session.ConfigureClicked(-1, {});
@@ -152,7 +148,7 @@ private slots:
         QCOMPARE(frame.mid(50, 6), QByteArray::fromHex("000000000002"));
         QCOMPARE(quint8(frame.at(76)), quint8(0x25));
         QCOMPARE(quint8(frame.at(140)), quint8(3));
-        QVERIFY(f.session.tmrCheckTimeOut.isActive());
+        QVERIFY(f.session.CheckTimeOut().isActive());
         f.session.tmrCheckTimeOutTimer();
         QCOMPARE(f.State(1), QString("超时"));
         QCOMPARE(f.State(0), QString("参数相同,无需配置"));
@@ -202,7 +198,7 @@ private slots:
                << Row({.DevID = "1", .Port = "abc"});
         // The wait for the broadcast replies starts with the run, not when the box is closed.
         bool waitingWhileShown = false;
-        f.prompts.OnMessage = [&] { waitingWhileShown = f.session.tmrCheckTimeOut.isActive(); };
+        f.prompts.OnMessage = [&] { waitingWhileShown = f.session.CheckTimeOut().isActive(); };
         f.session.ConfigureBatch();
         QVERIFY(waitingWhileShown);
         QCOMPARE(f.State(2), QString("配置中"));
@@ -268,15 +264,15 @@ private slots:
         f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
         f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
         f.session.ConfigureBatch();
-        QVERIFY(f.session.tmrCheckTimeOut.isActive());
-        f.session.FCommType = 1;
+        QVERIFY(f.session.CheckTimeOut().isActive());
+        f.session.SetCommType(1);
         f.rows = {Row({.DevID = "2", .IPAddr = "10.0.0.72"})};
         bool waitingDuringRun = true;
-        f.tcp.OnConnect = [&] { waitingDuringRun = f.session.tmrCheckTimeOut.isActive(); };
+        f.tcp.OnConnect = [&] { waitingDuringRun = f.session.CheckTimeOut().isActive(); };
         f.tcp.Arrivals = {EncodeConfigReply("", 0)};
         f.session.ConfigureBatch();
         QVERIFY(!waitingDuringRun);
-        QVERIFY(f.session.tmrCheckTimeOut.isActive());
+        QVERIFY(f.session.CheckTimeOut().isActive());
         QCOMPARE(f.State(0), QString("配置中"));
         QCOMPARE(f.State(1), QString("成功"));
     }
@@ -304,7 +300,7 @@ private slots:
         f.session.ConfigureBatch();
         QCOMPARE(f.State(1), QString("成功"));
         QCOMPARE(f.State(0), QString("通讯失败"));
-        QVERIFY(!f.session.tmrCheckTimeOut.isActive());
+        QVERIFY(!f.session.CheckTimeOut().isActive());
     }
 };
 

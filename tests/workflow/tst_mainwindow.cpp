@@ -1,4 +1,8 @@
-#include "SessionFakes.h"
+#include "FakeClock.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
+#include "SampleDevice.h"
 #include "link/untFrmTcpConnect.h"
 #include "workflow/IniFile.h"
 #include "workflow/Unt_Netset.h"
@@ -59,13 +63,6 @@ public:
     bool CommNextNo = false;
 };
 
-class FakeClock : public IClock
-{
-public:
-    QDateTime Now() const override { return T; }
-    QDateTime T{QDate(2024, 5, 6), QTime(10, 11, 12)};
-};
-
 // A program folder of its own for each test.
 struct Home
 {
@@ -91,7 +88,7 @@ struct Window
     WindowPrompts prompts;
     FakeSender sender;
     FakeTcpClient tcp;
-    FakeClock clock;
+    FakeClock clock{QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12))};
     std::unique_ptr<Tfrm_NetsetMain> w;
 
     // listenPort unset: the port of NetSet.ini. The label template "loads" so that the print
@@ -132,18 +129,12 @@ struct Window
 
 DeviceRecord Device(quint32 id, const QString &ip, const QString &mac)
 {
-    DeviceRecord r;
-    r.MacAddr = mac;
-    r.IPAddr = ip;
-    r.SubnetMask = "255.255.255.0";
-    r.Gateway = "192.168.1.1";
-    r.ServerIP = "192.168.1.10";
-    r.Port = 8080;
-    r.ServerPort = 502;
-    r.Flags = 0x55;
-    r.BaudIndex = 3;
-    r.DevID = id;
-    return r;
+    return SampleDevice({.DevID = id,
+                         .DevName = "",
+                         .MacAddr = mac,
+                         .IPAddr = ip,
+                         .Port = 8080,
+                         .ServerPort = 502});
 }
 
 QByteArray Report(quint32 id, const QString &ip, const QString &mac = "00-1A-2B-3C-4D-5E",
@@ -259,14 +250,14 @@ private slots:
             QCOMPARE(f.prompts.AskedNextNo, askedNextNo);
         }
         QCOMPARE(f.Get<QPushButton>("btnDevQry")->text(), caption);
-        QCOMPARE(int(f.w->Session().FCommType), commType);
+        QCOMPARE(int(f.w->Session().CommType()), commType);
         QCOMPARE(f.w->SetOptionsIndex(), option);
-        QCOMPARE(f.w->Session().FSetOption, option);
+        QCOMPARE(f.w->Session().SetOption(), option);
         QCOMPARE(f.Get<QWidget>("pnlSetOptions")->isVisible(), optionsPanel);
         QCOMPARE(f.Get<QWidget>("grpSingle")->isVisible(), option == 0);
         QCOMPARE(f.Get<QWidget>("btnBatch")->isVisible(), option != 0);
-        QCOMPARE(f.w->Session().FAutoEnrol, autoEnrol);
-        QCOMPARE(int(f.w->Session().FBindType), bindType);
+        QCOMPARE(f.w->Session().AutoEnrol(), autoEnrol);
+        QCOMPARE(int(f.w->Session().BindType()), bindType);
         QVERIFY(f.prompts.Messages.isEmpty());
 
         if (ini.isEmpty())
@@ -348,7 +339,7 @@ private slots:
                        "2024-05-06T10:11:10");
         Window f;
         f.Show();
-        QVERIFY(f.w->Session().FWriterMode);
+        QVERIFY(f.w->Session().WriterMode());
         QCOMPARE(f.w->AppDir(), home.Dir.path() + u'/');
     }
 

@@ -1,7 +1,9 @@
 // The main window with its data module and label report: enrolment, the start-up database check,
 // template loading and label printing from the panel.
 #include "../labels/LabelTestSupport.h"
-#include "SessionFakes.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "database/untDM.h"
 #include "labels/LabelReport.h"
 #include "workflow/Unt_Netset.h"

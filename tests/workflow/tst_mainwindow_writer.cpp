@@ -1,3 +1,4 @@
+#include "FakeClock.h"
 #include "workflow/IniFile.h"
 #include "workflow/WriterMode.h"
 
@@ -5,13 +6,6 @@
 #include <QTest>
 
 namespace {
-class FakeClock : public IClock
-{
-public:
-    QDateTime Now() const override { return T; }
-    QDateTime T;
-};
-
 const QDateTime kNow(QDate(2024, 5, 6), QTime(10, 11, 12));
 
 QString Stamp(const QLocale &locale, QLocale::FormatType dateType, const QString &timeFormat,

@@ -1,4 +1,8 @@
-#include "SessionFakes.h"
+#include "FakeDeviceStore.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
+#include "SampleDevice.h"
 #include "workflow/NetsetSession.h"
 
 #include <QSignalSpy>
@@ -7,19 +11,7 @@
 namespace {
 DeviceRecord Sample(quint32 id, const QString &ip, const QString &mac = "00-1A-2B-3C-4D-5E")
 {
-    DeviceRecord r;
-    r.DevName = "ABC";
-    r.MacAddr = mac;
-    r.IPAddr = ip;
-    r.SubnetMask = "255.255.255.0";
-    r.Gateway = "192.168.1.1";
-    r.ServerIP = "192.168.1.10";
-    r.Port = 502;
-    r.ServerPort = 8080;
-    r.Flags = 0x55;
-    r.BaudIndex = 3;
-    r.DevID = id;
-    return r;
+    return SampleDevice({.DevID = id, .MacAddr = mac, .IPAddr = ip});
 }
 
 QByteArray Report(quint32 id, const QString &ip, const QString &mac = "00-1A-2B-3C-4D-5E",
@@ -74,21 +66,22 @@ private slots:
         QFETCH(QByteArray, name);
         QFETCH(bool, kept);
         Fixture f;
-        f.session.FWriterMode = true;
-        f.session.FAutoEnrol = true;
-        int enrolled = 0;
-        f.session.EnrolHook = [&](const DeviceRecord &, quint8) { ++enrolled; };
+        f.session.SetWriterMode(true);
+        f.session.SetAutoEnrol(true);
+        FakeDeviceStore store;
+        f.session.SetStore(&store);
+        const auto &enrolled = store.Enrolled;
         QSignalSpy counts(&f.session, &NetsetSession::CountChanged);
         f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01", name), "10.0.0.1");
         QCOMPARE(f.session.Devices().Count(), kept ? 1 : 0);
-        QCOMPARE(enrolled, kept ? 1 : 0);
+        QCOMPARE(enrolled.size(), kept ? 1 : 0);
         QCOMPARE(counts.count(), kept ? 1 : 0);
     }
 
     void batchReplyMarksRowBySender()
     {
         Fixture f;
-        f.session.FSetOption = 1;
+        f.session.SetSetOption(1);
         f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
         f.session.ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
         f.session.ProcessReply(EncodeConfigReply("1", 1), "10.0.0.2");
@@ -140,7 +133,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(int, rows);
         Fixture f;
-        f.session.FCommType = 1;
+        f.session.SetCommType(1);
         f.session.ProcessReply(Report(7, "10.0.0.7"), "10.0.0.7"); // emptied by the TCP search
         f.prompts.Confirm = confirm;
         f.tcp.Accept = accept;
@@ -209,7 +202,7 @@ private slots:
     void noOptionLeavesNothingWaiting()
     {
         Fixture f;
-        f.session.FSetOption = -1;
+        f.session.SetSetOption(-1);
         f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
         f.session.ConfigureSelected(0, f.session.FillEditor(0));
         QCOMPARE(f.sender.Sent.size(), 1);
@@ -264,7 +257,7 @@ private slots:
         QFETCH(QStringList, messages);
         Fixture f;
         f.session.ProcessReply(Report(1, "10.0.0.1"), "10.0.0.1");
-        f.session.FCommType = 1;
+        f.session.SetCommType(1);
         f.tcp.Accept = accept;
         f.tcp.Arrivals = arrivals;
         f.session.ConfigureSelected(0, f.session.FillEditor(0));
@@ -277,7 +270,7 @@ private slots:
     void tcpExchangesStartClean()
     {
         Fixture f;
-        f.session.FCommType = 1;
+        f.session.SetCommType(1);
         f.tcp.Arrivals = {Report(1, "192.168.0.160")};
         f.session.SendSearch();
         f.session.SendSearch();

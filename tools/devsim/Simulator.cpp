@@ -1,13 +1,8 @@
 #include "Simulator.h"
 
 #include "NetSafety.h"
-
-#include <QFile>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
-#include <QSet>
+#include "SimAnswers.h"
+#include "SimSockets.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -40,100 +35,11 @@ quint64 Tag(quint64 kind, quint64 index)
     return (kind << 56) | index;
 }
 
-sockaddr_in SockAddr(quint32 address, quint16 port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    a.sin_port = htons(port);
-    return a;
-}
-
-QString Endpoint(quint32 address, quint16 port)
-{
-    return QStringLiteral("%1:%2").arg(IPv4Text(address)).arg(port);
-}
-
-QString Errno()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-void Log(const QString &line)
-{
-    std::fprintf(stderr, "devsim: %s\n", line.toLocal8Bit().constData());
-}
-
-// Whether the address belongs to this namespace: a datagram can only leave from a local address.
-bool IsLocalAddress(quint32 address)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const sockaddr_in a = SockAddr(address, 0);
-    const bool ok = bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
-void RaiseFileLimit(rlim_t need)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= need)
-        return;
-    limit.rlim_cur = std::max(need, std::min(limit.rlim_max, need * 2));
-    if (limit.rlim_max < limit.rlim_cur)
-        limit.rlim_max = limit.rlim_cur; // only root may; otherwise the bind below reports it
-    setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-void SetReceiveBuffer(int fd, int bytes)
-{
-    // FORCE passes net.core.rmem_max when root; a burst of thousands of replies needs it.
-    if (bytes > 0 && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
-
-struct Datagram
-{
-    QByteArray Data;
-    quint32 From = 0;
-    quint16 FromPort = 0;
-    quint32 To = 0; // header destination, from IP_PKTINFO
-};
-
-// Reads one datagram; false when none is waiting.
-bool ReceiveDatagram(int fd, Datagram *out)
-{
-    char buffer[kUdpReceiveBufferSize * 2];
-    char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    sockaddr_in from{};
-    iovec iov{buffer, sizeof buffer};
-    msghdr msg{};
-    msg.msg_name = &from;
-    msg.msg_namelen = sizeof from;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
-    if (n < 0)
-        return false;
-    out->Data = QByteArray(buffer, n);
-    out->From = ntohl(from.sin_addr.s_addr);
-    out->FromPort = ntohs(from.sin_port);
-    out->To = 0;
-    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
-            out->To = ntohl(reinterpret_cast<in_pktinfo *>(CMSG_DATA(c))->ipi_addr.s_addr);
-    return true;
-}
-
 class Simulator
 {
 public:
     Simulator(std::vector<SimDevice> devices, const SimOptions &options)
-        : FDevices(std::move(devices)), FOptions(options)
+        : FOptions(options), FAnswers(std::move(devices), options)
     {
     }
 
@@ -162,11 +68,11 @@ public:
         std::fflush(stdout);
         Loop();
         Log(QStringLiteral("exiting: %1 searches, %2 replies sent, %3 refused, %4 configs applied")
-                .arg(FSearches)
+                .arg(FAnswers.Searches())
                 .arg(FSent)
                 .arg(FRefused)
-                .arg(FConfigs));
-        if (!FOptions.DumpState.isEmpty() && !DumpState(&error)) {
+                .arg(FAnswers.Configs()));
+        if (!FOptions.DumpState.isEmpty() && !FAnswers.DumpState(FOptions.DumpState, &error)) {
             Log(error);
             return 3;
         }
@@ -180,13 +86,6 @@ private:
         int Device = 0;
         QByteArray In;
     };
-    struct Outgoing
-    {
-        const QByteArray *Data;
-        quint32 From;
-        quint32 To;
-        quint16 ToPort;
-    };
     struct Delayed
     {
         quint64 Conn;
@@ -195,43 +94,11 @@ private:
 
     bool Setup(QString *error)
     {
-        const size_t n = FDevices.size();
+        const size_t n = FAnswers.Devices().size();
         RaiseFileLimit(rlim_t(FOptions.Tcp ? n : 0) + 256);
 
-        QSet<quint32> checked;
-        for (size_t i = 0; i < n; ++i) {
-            SimDevice &d = FDevices[i];
-            d.OriginalIP = d.CurrentIP();
-            if (!FOptions.NetnsMode && !NetSafety::IsLoopbackUnicast(d.OriginalIP)) {
-                *error =
-                    QStringLiteral("device %1: %2 is not a loopback address (only --netns-mode "
-                                   "allows other addresses)")
-                        .arg(i)
-                        .arg(d.Record.IPAddr);
-                return false;
-            }
-            if (!checked.contains(d.OriginalIP)) {
-                if (!IsLocalAddress(d.OriginalIP)) {
-                    *error =
-                        QStringLiteral("device %1: %2 is not a local address here (in a namespace, "
-                                       "add it with: ip route add local ADDR/PREFIX dev lo)")
-                            .arg(i)
-                            .arg(d.Record.IPAddr);
-                    return false;
-                }
-                checked.insert(d.OriginalIP);
-            }
-            quint8 mac[6];
-            MacTextToBytes(d.Record.MacAddr, mac);
-            FByMac[QByteArray(reinterpret_cast<const char *>(mac), 6)].push_back(int(i));
-            FByAddress.insert(d.OriginalIP, int(i));
-        }
-        FSendFrom.resize(n);
-        FFrames.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            FSendFrom[i] = FDevices[i].OriginalIP;
-            FFrames[i] = FDevices[i].SearchFrames();
-        }
+        if (!FAnswers.Prepare(error))
+            return false;
 
         FEpoll = epoll_create1(EPOLL_CLOEXEC);
         sigset_t stopSignals;
@@ -270,7 +137,7 @@ private:
         if (FOptions.Tcp) {
             FListeners.assign(n, -1);
             for (size_t i = 0; i < n; ++i) {
-                const SimDevice &d = FDevices[i];
+                const SimDevice &d = FAnswers.Devices()[i];
                 const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
                 setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
                 const sockaddr_in a = SockAddr(d.OriginalIP, quint16(d.Record.Port));
@@ -355,78 +222,17 @@ private:
                         .arg(IPv4Text(d.From)));
                 continue;
             }
-            if (command == cmdSearchRequest)
-                UdpSearch(d);
-            else if (command == cmdConfigCommand)
-                UdpConfig(d);
+            if (command == cmdSearchRequest) {
+                std::vector<Outgoing> out;
+                FAnswers.Search(d.From, d.To, &out);
+                SendUdp(out);
+            } else if (command == cmdConfigCommand) {
+                std::vector<QByteArray> replies;
+                std::vector<Outgoing> out;
+                FAnswers.Config(d.Data, d.From, &replies, &out);
+                SendUdp(out);
+            }
         }
-    }
-
-    void UdpSearch(const Datagram &d)
-    {
-        ++FSearches;
-        std::vector<Outgoing> out;
-        auto add = [&](int i) {
-            for (const QByteArray &frame : FFrames[i])
-                out.push_back({&frame, FSendFrom[i], d.From, FOptions.ReplyPort});
-        };
-        // A search sent to one device's own address reaches that device only.
-        if (auto it = FByAddress.constFind(d.To); it != FByAddress.constEnd())
-            add(it.value());
-        else {
-            out.reserve(FDevices.size());
-            for (size_t i = 0; i < FDevices.size(); ++i)
-                add(int(i));
-        }
-        SendUdp(out);
-    }
-
-    void UdpConfig(const Datagram &d)
-    {
-        if (d.Data.size() < kConfigCommandSize)
-            return;
-        const auto it = FByMac.constFind(d.Data.mid(50, 6));
-        if (it == FByMac.constEnd())
-            return;
-        std::vector<QByteArray> replies;
-        std::vector<Outgoing> out;
-        replies.reserve(it->size());
-        for (int i : *it) {
-            const quint32 oldFrom = FSendFrom[i];
-            Apply(i, d.Data);
-            if (!FDevices[i].ConfigReply)
-                continue;
-            replies.push_back(FDevices[i].ConfigReplyFrame());
-            out.push_back({&replies.back(), FDevices[i].ReplyFromNew ? FSendFrom[i] : oldFrom,
-                           d.From, FOptions.ReplyPort});
-        }
-        SendUdp(out);
-    }
-
-    void Apply(int i, const QByteArray &command)
-    {
-        SimDevice &device = FDevices[i];
-        if (!device.ApplyConfig(command))
-            return;
-        ++FConfigs;
-        FFrames[i] = device.SearchFrames();
-        // The new address is used once it exists here; otherwise the device keeps answering from
-        // the old one, as it could not send at all from a foreign address.
-        const quint32 ip = device.CurrentIP();
-        if (ip != FSendFrom[i] && (FOptions.NetnsMode || NetSafety::IsLoopbackUnicast(ip)) &&
-            IsLocalAddress(ip)) {
-            FByAddress.remove(FSendFrom[i]);
-            FSendFrom[i] = ip;
-            FByAddress.insert(ip, i);
-        } else if (ip != FSendFrom[i]) {
-            Log(QStringLiteral("device %1: new address %2 is not local; still answering from %3")
-                    .arg(i)
-                    .arg(device.Record.IPAddr, IPv4Text(FSendFrom[i])));
-        }
-        if (FOptions.Verbose)
-            Log(QStringLiteral("applied config to device %1 (%2)")
-                    .arg(i)
-                    .arg(device.Record.MacAddr));
     }
 
     void SendUdp(const std::vector<Outgoing> &out)
@@ -506,8 +312,8 @@ private:
             if (FOptions.Verbose)
                 Log(QStringLiteral("accept tcp %1 -> %2")
                         .arg(Endpoint(ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)),
-                             Endpoint(FDevices[device].OriginalIP,
-                                      quint16(FDevices[device].Record.Port))));
+                             Endpoint(FAnswers.Devices()[size_t(device)].OriginalIP,
+                                      quint16(FAnswers.Devices()[size_t(device)].Record.Port))));
         }
     }
 
@@ -573,7 +379,7 @@ private:
     bool TcpRequest(quint64 id, Conn &conn, const QByteArray &frame)
     {
         const int i = conn.Device;
-        SimDevice &device = FDevices[i];
+        const SimDevice &device = FAnswers.Devices()[size_t(i)];
         const quint8 command = FrameCommandOf(frame);
         if (FOptions.Verbose)
             Log(QStringLiteral("recv tcp device %1 cmd=%2 len=%3")
@@ -584,17 +390,7 @@ private:
             CloseConn(id);
             return false;
         }
-        QByteArray reply;
-        if (command == cmdSearchRequest) {
-            ++FSearches;
-            for (const QByteArray &f : FFrames[i])
-                reply += f;
-        } else {
-            const int before = device.ConfigsApplied;
-            Apply(i, frame);
-            if (device.ConfigsApplied != before && device.ConfigReply)
-                reply = device.ConfigReplyFrame();
-        }
+        const QByteArray reply = FAnswers.TcpReply(i, frame);
         if (reply.isEmpty() || device.TcpMode == SimDevice::Tcp::Silent)
             return true;
         if (device.TcpMode == SimDevice::Tcp::Split && reply.size() > 1) {
@@ -625,28 +421,8 @@ private:
                     .arg(data.size()));
     }
 
-    bool DumpState(QString *error)
-    {
-        QJsonArray list;
-        for (const SimDevice &d : FDevices)
-            list.append(d.StateJson());
-        QSaveFile file(FOptions.DumpState);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(QJsonDocument(QJsonObject{{"devices", list}}).toJson()) < 0 ||
-            !file.commit()) {
-            *error =
-                QStringLiteral("cannot write %1: %2").arg(FOptions.DumpState, file.errorString());
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<SimDevice> FDevices;
     SimOptions FOptions;
-    std::vector<quint32> FSendFrom;
-    std::vector<std::vector<QByteArray>> FFrames; // prebuilt, so a burst is nothing but sends
-    QHash<QByteArray, std::vector<int>> FByMac;
-    QHash<quint32, int> FByAddress;
+    SimAnswers FAnswers;
     std::vector<int> FListeners;
     std::unordered_map<quint64, Conn> FConns;
     std::multimap<Clock::time_point, Delayed> FDelayed;
@@ -654,7 +430,7 @@ private:
     int FEpoll = -1, FSignal = -1, FUdp = -1;
     quint32 FBoundAddress = 0;
     quint16 FBoundPort = 0;
-    qint64 FSearches = 0, FSent = 0, FRefused = 0, FConfigs = 0;
+    qint64 FSent = 0, FRefused = 0;
 };
 
 } // namespace
@@ -663,65 +439,4 @@ int RunSimulator(std::vector<SimDevice> devices, const SimOptions &options)
 {
     Simulator simulator(std::move(devices), options);
     return simulator.Run();
-}
-
-int RunProbe(const ProbeOptions &options)
-{
-    if (!NetSafety::MaySendTo(options.To, options.NetnsMode)) {
-        Log(QStringLiteral("refused: %1 is not loopback unicast (only --netns-mode allows it)")
-                .arg(IPv4Text(options.To)));
-        return 2;
-    }
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (options.NetnsMode)
-        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    SetReceiveBuffer(fd, 64 << 20);
-    sockaddr_in local = SockAddr(options.BindAddress, options.BindPort);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
-        Log(QStringLiteral("cannot bind udp %1: %2")
-                .arg(Endpoint(options.BindAddress, options.BindPort), Errno()));
-        close(fd);
-        return 2;
-    }
-    const qint64 errorsBefore = NetSafety::RcvbufErrorsHere();
-    const QByteArray request = SearchRequest();
-    const sockaddr_in to = SockAddr(options.To, options.ToPort);
-    if (sendto(fd, request.constData(), size_t(request.size()), 0,
-               reinterpret_cast<const sockaddr *>(&to), sizeof to) != request.size()) {
-        Log(QStringLiteral("send to %1 failed: %2")
-                .arg(Endpoint(options.To, options.ToPort), Errno()));
-        close(fd);
-        return 2;
-    }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(options.WaitMs);
-    QSet<quint32> senders;
-    qint64 replies = 0;
-    Datagram d;
-    while (options.Expect == 0 || senders.size() < options.Expect) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0)
-            continue;
-        while (ReceiveDatagram(fd, &d)) {
-            const quint8 command = FrameCommandOf(d.Data);
-            if (command == cmdSearchRequest)
-                continue; // our own broadcast looped back
-            ++replies;
-            senders.insert(d.From);
-            if (options.List)
-                std::printf("reply %s cmd=%d len=%d\n", IPv4Text(d.From).toLocal8Bit().constData(),
-                            command, int(d.Data.size()));
-        }
-    }
-    const qint64 errorsAfter = NetSafety::RcvbufErrorsHere();
-    std::printf("replies %lld distinct %lld rcvbuf_errors %lld\n", replies, qint64(senders.size()),
-                errorsBefore < 0 || errorsAfter < 0 ? -1LL : errorsAfter - errorsBefore);
-    std::fflush(stdout);
-    close(fd);
-    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "NetSafety.h"
 #include "SimDevice.h"
+#include "SimProbe.h"
 #include "Simulator.h"
 
 #include <QCommandLineParser>

@@ -1,67 +1,11 @@
 #pragma once
 
 #include "link/TcpLink.h"
-#include "workflow/Prompts.h"
-#include "workflow/UdpTransport.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <functional>
-
-class FakePrompts : public IPrompts
-{
-public:
-    void ShowMessage(const QString &text, const QString &title = QString()) override
-    {
-        Messages << text;
-        Titles << title;
-        if (OnMessage)
-            OnMessage();
-    }
-    bool AskTcpTarget(QString *host, int *port) override
-    {
-        ++Asked;
-        if (!Confirm)
-            return false;
-        *host = Host;
-        *port = Port;
-        return true;
-    }
-    bool ShowProgress(int n, int m, const QString &text) override
-    {
-        Progress << QString("%1/%2 %3").arg(n).arg(m).arg(text);
-        return n != CancelAtStep;
-    }
-    void EndProgress() override { ++ProgressEnded; }
-    QStringList Messages;
-    QStringList Titles;
-    // Runs while a message is "open", as a real box would run the event loop.
-    std::function<void()> OnMessage;
-    QStringList Progress;
-    int CancelAtStep = 0;
-    int ProgressEnded = 0;
-    bool Confirm = true;
-    QString Host = "192.168.0.160";
-    int Port = 502;
-    int Asked = 0;
-};
-
-class FakeSender : public IDatagramSender
-{
-public:
-    bool SendToDevices(const QByteArray &bytes, QString *error) override
-    {
-        if (Fail) {
-            *error = "Network is unreachable";
-            return false;
-        }
-        Sent << bytes;
-        return true;
-    }
-    QList<QByteArray> Sent;
-    bool Fail = false;
-};
 
 // A scripted connection: each entry of Arrivals is one arrival of bytes.
 class FakeTcpClient : public ITcpClient

@@ -1,0 +1,30 @@
+#include "workflow/DeviceListView.h"
+
+#include "workflow/DeviceListModel.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                         const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(DeviceListModel::FailedRole).toBool())
+        option->palette.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
+}
+
+void SetUpDeviceListView(QTreeView *view, DeviceListModel &model)
+{
+    view->setModel(&model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new TFailedRowDelegate(view));
+    view->header()->setSectionsClickable(true);
+    view->header()->setStretchLastSection(false);
+    for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
+        view->header()->resizeSection(c, DeviceListModel::ColumnWidth(c));
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class DeviceListModel;
+class QTreeView;
+
+// Draws the rows whose state says they failed in red (RzListView1CustomDrawItem).
+class TFailedRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
+// The device list as RzListView1 shows it: whole rows, one selected, no editing, the columns'
+// widths, clickable headers.
+void SetUpDeviceListView(QTreeView *view, DeviceListModel &model);

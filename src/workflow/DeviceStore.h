@@ -1,0 +1,22 @@
+#pragma once
+
+#include "link/Unt_NetType.h"
+
+#include <QList>
+#include <QSqlRecord>
+
+// Where the session keeps what it learns about devices and reads the batch table from. The
+// reports of one receive slice come between BeginReports and EndReports, so a store may gather
+// their writes into one transaction, or hand them to a thread of its own.
+class IDeviceStore
+{
+public:
+    virtual ~IDeviceStore() = default;
+
+    virtual void BeginReports() {}
+    virtual void EndReports() {}
+    // A device report the session accepted while enrolment is on.
+    virtual bool EnrolDevice(const DeviceRecord &record, quint8 bindType) = 0;
+    // The batch table for a run; false when it cannot be opened.
+    virtual bool OpenAutoSetList(QList<QSqlRecord> *rows) = 0;
+};

@@ -1,0 +1,58 @@
+#include "workflow/NetsetCore.h"
+
+#include "workflow/AppSettings.h"
+#include "workflow/DeviceStore.h"
+
+NetsetCore::NetsetCore(IPrompts &prompts, IDatagramSender &sender, ITcpClient &tcpClient,
+                       IDeviceStore *store, QObject *parent)
+    : QObject(parent), FSession(prompts, sender, tcpClient)
+{
+    FSession.SetStore(store);
+    Connect();
+}
+
+NetsetCore::NetsetCore(IPrompts &prompts, const TransportSettings &transport,
+                       const DatabaseSettings &database, QObject *parent)
+    : QObject(parent), FOwnSender(std::make_unique<UdpSender>(transport)),
+      FOwnTcp(std::make_unique<QtTcpClient>()), FOwnDM(std::make_unique<TDM>(database)),
+      FSession(prompts, *FOwnSender, *FOwnTcp)
+{
+    FSession.SetStore(FOwnDM.get());
+    Connect();
+}
+
+NetsetCore::~NetsetCore()
+{
+    FReceiver.Close();
+}
+
+void NetsetCore::Connect()
+{
+    // The one place where the listener feeds the session.
+    FReceiver.SetHandler(
+        [this](const QByteArray &datagram, const QString &from) {
+            if (FObserver)
+                FObserver(datagram, from);
+            FSession.ProcessReply(datagram, from);
+        },
+        [this] { FSession.BeginReplies(); }, [this] { FSession.EndReplies(); });
+    // A batch run is one pass: the replies to its frames are handled after it, in order.
+    connect(&FSession, &NetsetSession::HoldReplies, this,
+            [this](bool hold) { FReceiver.SetHeld(hold); });
+}
+
+bool NetsetCore::OpenListener(quint16 port, QString *error)
+{
+    return FReceiver.Open(port, error);
+}
+
+void NetsetCore::Close()
+{
+    FReceiver.Close();
+}
+
+void NetsetCore::ApplySettings(const AppSettings &settings)
+{
+    FSession.SetAutoEnrol(settings.AutoEnrol);
+    FSession.SetBindType(settings.BindType);
+}

@@ -1,0 +1,67 @@
+// The composition: datagrams reaching the listener are handled by the session, in slices the
+// store sees, and accepted reports are enrolled there.
+
+#include "FakeDeviceStore.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
+#include "SampleDevice.h"
+#include "workflow/NetsetCore.h"
+
+#include <QHostAddress>
+#include <QTest>
+#include <QUdpSocket>
+
+class TestCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listenerFeedsSessionAndStore_data()
+    {
+        QTest::addColumn<bool>("autoEnrol");
+        QTest::newRow("enrolment on") << true;
+        QTest::newRow("enrolment off") << false;
+    }
+    void listenerFeedsSessionAndStore()
+    {
+        QFETCH(bool, autoEnrol);
+        FakePrompts prompts;
+        FakeSender sender;
+        FakeTcpClient tcp;
+        FakeDeviceStore store;
+        NetsetCore core(prompts, sender, tcp, &store);
+        core.Session().SetAutoEnrol(autoEnrol);
+        QStringList seen;
+        core.SetDatagramObserver([&](const QByteArray &, const QString &from) { seen << from; });
+
+        // A free loopback port for the listener.
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        QString error;
+        QVERIFY2(core.OpenListener(port, &error), qPrintable(error));
+
+        QUdpSocket device;
+        for (quint32 id : {1u, 2u}) {
+            const QByteArray report =
+                EncodeReport(SampleDevice({.DevID = id,
+                                           .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(id),
+                                           .IPAddr = QStringLiteral("127.0.0.1")}),
+                             "ABC");
+            QCOMPARE(device.writeDatagram(report, QHostAddress::LocalHost, port), report.size());
+        }
+        QTRY_COMPARE(core.Session().Devices().Count(), 2);
+        QCOMPARE(seen, QStringList({"127.0.0.1", "127.0.0.1"}));
+        QCOMPARE(store.Enrolled.size(), autoEnrol ? 2 : 0);
+        QVERIFY(store.Begun > 0);
+        QCOMPARE(store.Ended, store.Begun);
+        core.Close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"
