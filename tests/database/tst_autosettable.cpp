@@ -147,7 +147,8 @@ private slots:
             QSqlDatabase db = FDM->Database();
             QSqlQuery q(db);
             q.exec(QStringLiteral("set client_min_messages = warning"));
-            QVERIFY(q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport, ConfigLog")));
+            QVERIFY(
+                q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport, ConfigLog")));
             QString error;
             QVERIFY2(CreateSchema(db, &error), qPrintable(error));
         }
