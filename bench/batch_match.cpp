@@ -11,6 +11,7 @@
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/BatchConfig.h"
+#include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
 #include "workflow/UdpTransport.h"
 
@@ -94,9 +95,9 @@ int OldScan(const DeviceListModel &devices, const QList<QSqlRecord> &rows)
 void Matching(bool quick)
 {
     std::printf("RunBatch, N rows over N listed devices at one address (goal: 16,000 in 100 ms)\n");
-    std::printf("%8s %12s %8s %14s %8s %8s\n", "N", "RunBatch ms", "growth", "old scan ms",
-                "growth", "ratio");
-    double lastNew = 0, lastOld = 0;
+    std::printf("%8s %12s %8s %10s %8s %14s %8s %8s\n", "N", "RunBatch ms", "growth", "lookup ms",
+                "growth", "old scan ms", "growth", "ratio");
+    double lastNew = 0, lastOld = 0, lastLookup = 0;
     for (int n = 1000; n <= (quick ? 2000 : 16000); n *= 2) {
         DeviceListModel devices;
         devices.BeginBulk();
@@ -128,16 +129,34 @@ void Matching(bool quick)
         t.start();
         const BatchOutcome out = RunBatch(context, rows);
         const double newMs = double(t.nsecsElapsed()) / 1e6;
+        // The lookup alone, as RunBatch does it: the index made once, one find per row.
+        t.restart();
+        int found = 0;
+        {
+            BatchDeviceIndex index(devices, 0);
+            for (const QSqlRecord &record : rows) {
+                BatchRowValues row;
+                QString missing;
+                ReadBatchRow(record, &row, &missing);
+                found += index.Find(BatchRowKey(row, 0)) >= 0;
+            }
+        }
+        const double lookupMs = double(t.nsecsElapsed()) / 1e6;
         t.restart();
         const int oldMatched = OldScan(devices, rows);
         const double oldMs = double(t.nsecsElapsed()) / 1e6;
-        if (out.Matched != n || sent != n || oldMatched != n)
+        if (out.Matched != n || sent != n || oldMatched != n || found != n)
             std::printf("  (unexpected: %d matched, %d sent, old %d)\n", out.Matched, sent,
                         oldMatched);
-        std::printf("%8d %12.1f %8s %14.1f %8s %7.0fx\n", n, newMs,
-                    lastNew > 0 ? qPrintable(QString::number(newMs / lastNew, 'f', 2)) : "-", oldMs,
-                    lastOld > 0 ? qPrintable(QString::number(oldMs / lastOld, 'f', 2)) : "-",
-                    oldMs / newMs);
+        auto growth = [](double now, double before) {
+            return before > 0 ? QString::number(now / before, 'f', 2) : QStringLiteral("-");
+        };
+        // The ratio: the old scan against the new lookup, each the lookup alone.
+        std::printf("%8d %12.1f %8s %10.1f %8s %14.1f %8s %7.0fx\n", n, newMs,
+                    qPrintable(growth(newMs, lastNew)), lookupMs,
+                    qPrintable(growth(lookupMs, lastLookup)), oldMs,
+                    qPrintable(growth(oldMs, lastOld)), oldMs / lookupMs);
+        lastLookup = lookupMs;
         lastNew = newMs;
         lastOld = oldMs;
     }
