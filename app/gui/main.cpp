@@ -99,7 +99,8 @@ int main(int argc, char **argv)
                             .TcpClient = tcpClient,
                             .Clock = clock,
                             .DM = &dm,
-                            .Report = &report});
+                            .Report = &report,
+                            .Cards = &sender});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
     window.show();

@@ -11,6 +11,7 @@
 class IClock;
 class LabelReport;
 class TDM;
+class CardMenu;
 class TAutoSearchTimer;
 class TDeviceEditorPanel;
 class TfrmPrintReport;
@@ -45,6 +46,8 @@ struct NetsetServices
     // The data module (batch rows, print log) and the label report; either may be missing.
     TDM *DM = nullptr;
     LabelReport *Report = nullptr;
+    // The UDP sender's cards: menu 网卡 and the cards' problems; missing: no such menu.
+    UdpSender *Cards = nullptr;
 };
 
 class Tfrm_NetsetMain : public QMainWindow
@@ -127,6 +130,8 @@ private:
 
     QMenu *mniSystem;
     QAction *mniCommuniType;
+    QMenu *mniCards;
+    CardMenu *FCardMenu = nullptr;
     QAction *mniExit;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
