@@ -28,6 +28,10 @@ _netset_cli()
             COMPREPLY=($(compgen -W "$(lpstat -e 2>/dev/null)" -- "$cur"))
             return
             ;;
+        --interface)
+            COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur"))
+            return
+            ;;
         --wait | --search-wait | --tcp | --mac | --ip | --mask | --gateway | --server-ip | \
             --port | --server-port | --name | --from | --to | --host | --user)
             return
@@ -36,10 +40,10 @@ _netset_cli()
 
     local options
     case $verb in
-        search) options='--wait --json --tcp' ;;
-        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait' ;;
-        batch) options='--wait --tcp --json' ;;
-        print) options='--reprint --wait --printer --pdf' ;;
+        search) options='--wait --json --tcp --interface' ;;
+        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --interface' ;;
+        batch) options='--wait --tcp --json --interface' ;;
+        print) options='--reprint --wait --printer --pdf --interface' ;;
         records) options='--from --to --reprint --export --json' ;;
         db)
             if [[ ${COMP_WORDS[COMP_CWORD - 1]} == db ]]; then

@@ -99,6 +99,10 @@
         <translation>State</translation>
     </message>
     <message>
+        <source>网卡</source>
+        <translation>Network card</translation>
+    </message>
+    <message>
         <source>设置选项</source>
         <translation>Set options</translation>
     </message>
@@ -393,6 +397,22 @@
     <message>
         <source>Excel文件(*.xls)|*.xls</source>
         <translation>Excel files (*.xls)|*.xls</translation>
+    </message>
+    <message>
+        <source>网卡 %1 不可用</source>
+        <translation>Network card %1 is not available</translation>
+    </message>
+    <message>
+        <source>没有可用的网卡（需要已连接、支持广播的 IPv4 网卡）</source>
+        <translation>No usable network card (one that is connected, broadcast capable and has an IPv4 address)</translation>
+    </message>
+    <message>
+        <source>接收队列已满，已丢弃 %1 个数据包</source>
+        <translation>Receive queue full, %1 datagrams dropped</translation>
+    </message>
+    <message>
+        <source>%1 不在本机任何网卡的子网内，无法直接通过 TCP 连接；再按一次连接仍会尝试</source>
+        <translation>%1 is outside the subnet of every network card of this computer, so TCP cannot reach it directly; press Connect again to try anyway</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@ int RunBatch(QStringList args)
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     CliSession cli;
     ApplyStartupSettings(cli);
+    UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;
     QString problem;

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-// netset-cli print [--reprint] [--wait MS] [--printer NAME] [--pdf FILE]
+// netset-cli print [--reprint] [--wait MS] [--printer NAME] [--pdf FILE] [--interface NAME]...
 int RunPrint(QStringList args)
 {
     int wait = 2000;
@@ -21,8 +21,10 @@ int RunPrint(QStringList args)
     const bool reprint = TakeFlag(args, QStringLiteral("--reprint"));
     const bool toPrinter = TakeOption(args, QStringLiteral("--printer"), &printer);
     const bool toPdf = TakeOption(args, QStringLiteral("--pdf"), &pdf);
+    const QStringList cards = TakeInterfaces(args);
     if (!args.isEmpty() || (toPrinter && toPdf)) {
-        std::fprintf(stderr, "print: [--reprint] [--wait MS] [--printer NAME | --pdf FILE]\n");
+        std::fprintf(stderr, "print: [--reprint] [--wait MS] [--printer NAME | --pdf FILE]"
+                             " [--interface NAME]...\n");
         return exitUsage;
     }
     CupsLabelPrinter queue;
@@ -39,6 +41,7 @@ int RunPrint(QStringList args)
 
     CliSession cli;
     ApplyStartupSettings(cli);
+    UseInterfaces(cli, cards);
     if (!cli.OpenListener())
         return exitListenerBusy;
     if (const int code = SearchAndWait(cli, wait); code != exitOk)

@@ -37,6 +37,7 @@ int RunSet(QStringList args)
     CliSession cli;
     ApplyStartupSettings(cli);
     cli.Session.SetSetOption(0);
+    UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "set"))
         return exitUsage;
     if (!cli.OpenListener())

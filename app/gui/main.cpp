@@ -104,7 +104,8 @@ int main(int argc, char **argv)
                             .Clock = clock,
                             .DM = &dm,
                             .Report = &report,
-                            .Store = &store});
+                            .Store = &store,
+                            .Cards = &sender});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
     window.show();

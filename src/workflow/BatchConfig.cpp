@@ -131,7 +131,7 @@ BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows
         if (!overTcp) {
             devices.SetRowState(match, csConfiguring);
             // A failing send has been reported; the rows after it are left alone.
-            if (!context.SendUdp(*frame)) {
+            if (!context.SendUdp(*frame, device)) {
                 out.Stopped = true;
                 return out;
             }

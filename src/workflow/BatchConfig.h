@@ -57,8 +57,9 @@ struct BatchContext
     bool OverTcp = false;
     IPrompts &Prompts; // progress of a run over TCP
     TcpLink &Tcp;
-    // Broadcasts one frame; false when it could not be sent (and that was reported).
-    std::function<bool(const QByteArray &frame)> SendUdp;
+    // Broadcasts one device's frame, by the card that device was heard on; false when it could
+    // not be sent (and that was reported).
+    std::function<bool(const QByteArray &frame, const DeviceRecord &device)> SendUdp;
     // Handles a reply that came over TCP, as the listener's replies are handled.
     std::function<void(const QByteArray &reply, const QString &from)> HandleReply;
 };

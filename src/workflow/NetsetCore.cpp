@@ -32,11 +32,11 @@ NetsetCore::~NetsetCore()
 void NetsetCore::Connect()
 {
     // The one place where the listener feeds the session.
-    FReceiver.SetHandler(
-        [this](const QByteArray &datagram, const QString &from) {
+    FReceiver.SetDatagramHandler(
+        [this](const ReceivedDatagram &d) {
             if (FObserver)
-                FObserver(datagram, from);
-            FSession.ProcessReply(datagram, from);
+                FObserver(d.Bytes, d.Sender);
+            FSession.ProcessReply(d.Bytes, d.Sender, d.Card, d.LocalAddress);
         },
         [this] { FSession.BeginReplies(); }, [this] { FSession.EndReplies(); });
     // A batch run is one pass: the replies to its frames are handled after it, in order.

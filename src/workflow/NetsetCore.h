@@ -31,6 +31,8 @@ public:
 
     NetsetSession &Session() { return FSession; }
     UdpReceiver &Receiver() { return FReceiver; }
+    // The UDP sender when this core built it, else nothing.
+    UdpSender *OwnSender() { return FOwnSender.get(); }
     // The data module when this core built it, else nothing.
     TDM *DM() { return FOwnDM.get(); }
     // The store on the database thread when this core built it, else nothing.

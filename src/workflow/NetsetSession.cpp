@@ -121,18 +121,24 @@ void NetsetSession::SearchOverTcp(const QByteArray &request)
         FPrompts.ShowMessage(QStringLiteral("通讯失败"));
 }
 
-void NetsetSession::ProcessReply(const QByteArray &received, const QString &senderIP)
+void NetsetSession::ProcessReply(const QByteArray &received, const QString &senderIP,
+                                 const QString &card, const QString &localIP)
 {
     switch (FrameCommandOf(received)) {
     case cmdDeviceAnnounce: {
+        DeviceRecord record = DecodeAnnounce(received, FBindType);
+        record.Interface = card;
+        record.LocalIP = localIP;
         bool added = false;
-        int row = FDevices.UpsertDevice(DecodeAnnounce(received, FBindType), &added);
+        int row = FDevices.UpsertDevice(record, &added);
         if (added)
             emit DeviceAdded(row);
         break;
     }
     case cmdDeviceReport: {
-        const DeviceRecord record = DecodeReport(received, FBindType);
+        DeviceRecord record = DecodeReport(received, FBindType);
+        record.Interface = card;
+        record.LocalIP = localIP;
         if (FWriterMode && AsciiLower(record.DevName) != kWriterName)
             return; // leaves no trace, not even the count
         bool added = false;
@@ -286,8 +292,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         FPendingSingle.append(pending);
 
     if (FCommType != 1) {
-        QString error;
-        if (ReportSendError(FSender.SendToDevices(*frame, &error), error) && FSetOption == 0)
+        if (SendConfigUdp(*frame, row.Record) && FSetOption == 0)
             tmrSingleTimeOut.start();
         return;
     }
@@ -327,7 +332,8 @@ bool NetsetSession::ConfigureBatch()
         .OverTcp = FCommType == 1,
         .Prompts = FPrompts,
         .Tcp = FTcp,
-        .SendUdp = [this](const QByteArray &frame) { return SendConfigUdp(frame); },
+        .SendUdp = [this](const QByteArray &frame,
+                          const DeviceRecord &device) { return SendConfigUdp(frame, device); },
         .HandleReply = [this](const QByteArray &reply,
                               const QString &from) { ProcessReply(reply, from); },
     };
@@ -346,10 +352,12 @@ bool NetsetSession::ConfigureBatch()
     return outcome.Error.isEmpty() && !outcome.Stopped;
 }
 
-bool NetsetSession::SendConfigUdp(const QByteArray &frame)
+bool NetsetSession::SendConfigUdp(const QByteArray &frame, const DeviceRecord &device)
 {
+    // Only by the card the device was heard on, so a frame for a device on the cable never goes
+    // onto the office network; a device of unknown card gets it on every card, as a search.
     QString error;
-    return ReportSendError(FSender.SendToDevices(frame, &error), error);
+    return ReportSendError(FSender.SendToCard(frame, device.Interface, &error), error);
 }
 
 void NetsetSession::tmrCheckTimeOutTimer()

@@ -80,7 +80,10 @@ public:
     bool SendSearch();
     bool SearchBusy() const { return FSearchBusy; }
 
-    void ProcessReply(const QByteArray &received, const QString &senderIP);
+    // card and localIP: the card of this host the datagram came in on and this host's address
+    // there (empty over TCP); a device's report keeps them for its configuration frames.
+    void ProcessReply(const QByteArray &received, const QString &senderIP,
+                      const QString &card = QString(), const QString &localIP = QString());
     void RemoveDevices();
 
     // The editor: the selected row's texts, and the operation that sends them.
@@ -130,7 +133,7 @@ private:
     void SearchOverTcp(const QByteArray &request);
     void HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP);
     bool ReportSendError(bool ok, const QString &error);
-    bool SendConfigUdp(const QByteArray &frame);
+    bool SendConfigUdp(const QByteArray &frame, const DeviceRecord &device);
 
     quint8 FCommType = 0;
     bool FWriterMode = false;

@@ -8,6 +8,7 @@
 #include "labels/untfrmPrintReport.h"
 #include "workflow/AppSettings.h"
 #include "workflow/AutoSearchTimer.h"
+#include "workflow/CardMenu.h"
 #include "workflow/DeviceEditorPanel.h"
 #include "workflow/DeviceListView.h"
 #include "workflow/PrintOptionsPanel.h"
@@ -79,6 +80,10 @@ void Tfrm_NetsetMain::CreateControls()
 
     mniSystem = Named(menuBar()->addMenu(QString()), "mniSystem");
     mniCommuniType = Named(mniSystem->addAction(QString()), "mniCommuniType");
+    mniCards = Named(mniSystem->addMenu(QString()), "mniCards");
+    if (FServices.Cards)
+        FCardMenu = new CardMenu(mniCards, *FServices.Cards, this);
+    mniCards->menuAction()->setVisible(FCardMenu != nullptr);
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
@@ -174,6 +179,13 @@ void Tfrm_NetsetMain::CreateControls()
             [this](bool busy) { btnSetDevice->setEnabled(!busy); });
     connect(&FSession, &NetsetSession::CountChanged, RzFieldStatus1,
             [this](int count) { RzFieldStatus1->setText(NetsetSession::CountText(count)); });
+    connect(&FCore.Receiver(), &UdpReceiver::DatagramsDropped, RzStatusPane1, [this](qint64 n) {
+        RzStatusPane1->setText(untRes::sDatagramsDropped.arg(QString::number(n)));
+    });
+    // A card named but missing or down, or none usable: said once, the other cards still work.
+    if (FServices.Cards)
+        FServices.Cards->SetProblemHandler(
+            [this](const QString &text) { RzStatusPane1->setText(text); });
 }
 
 QWidget *Tfrm_NetsetMain::CreateEditor()
@@ -270,6 +282,9 @@ void Tfrm_NetsetMain::FormShow()
         mniCommuniTypeClick();
     FCore.ApplySettings(settings);
     SetSetOptionsIndex(OptionIndexFromSetting(settings.SetOptions, 2));
+    // Told now rather than at the first search.
+    if (FServices.Cards && FServices.Cards->Settings().IsLimitedBroadcast())
+        FServices.Cards->Cards();
     lblIPList->setText(GetLocalIPList());
     QStringList addresses;
     GetLocalIPList(&addresses);
@@ -380,6 +395,8 @@ void Tfrm_NetsetMain::FormClose()
 
 void Tfrm_NetsetMain::FormDestroy()
 {
+    if (FServices.Cards)
+        FServices.Cards->SetProblemHandler({});
     FCore.Close();
     FSession.RemoveDevices();
 }
@@ -408,6 +425,7 @@ void Tfrm_NetsetMain::ApplyCaptions()
     lblControllerPort->setText(untRes::sControllerPort);
     mniExit->setText(untRes::sMenuExit);
     mniCommuniType->setText(untRes::sMenuCommuniType);
+    mniCards->setTitle(untRes::sMenuCards);
     mniSystem->setTitle(untRes::sMenuSystem);
     RzVersionInfoStatus1->setText(untRes::sStatusVersion);
     grpSingle->setTitle(untRes::sGrpSingle);

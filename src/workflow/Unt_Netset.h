@@ -12,6 +12,7 @@ class IClock;
 class LabelReport;
 class TDM;
 class QueuedDeviceStore;
+class CardMenu;
 class TAutoSearchTimer;
 class TDeviceEditorPanel;
 class TfrmPrintReport;
@@ -48,6 +49,8 @@ struct NetsetServices
     LabelReport *Report = nullptr;
     // Enrolment and the print log off the window's thread; unset: both through DM.
     QueuedDeviceStore *Store = nullptr;
+    // The UDP sender's cards: menu 网卡 and the cards' problems; missing: no such menu.
+    UdpSender *Cards = nullptr;
 };
 
 class Tfrm_NetsetMain : public QMainWindow
@@ -130,6 +133,8 @@ private:
 
     QMenu *mniSystem;
     QAction *mniCommuniType;
+    QMenu *mniCards;
+    CardMenu *FCardMenu = nullptr;
     QAction *mniExit;
     QFrame *pnlTop;
     QPushButton *btnDevQry;

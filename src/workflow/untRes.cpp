@@ -15,7 +15,8 @@ const TableText kListColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备�
                                   TableText{QT_TRANSLATE_NOOP("untRes", "Mac 地址")},
                                   TableText{QT_TRANSLATE_NOOP("untRes", "IP 地址")},
                                   TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
-                                  TableText{QT_TRANSLATE_NOOP("untRes", "配置状态")}};
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "配置状态")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "网卡")}};
 const TableTextList sListColumns{kListColumns};
 const TableText sSetOptions{QT_TRANSLATE_NOOP("untRes", "设置选项")};
 const TableText sOptionSingle{QT_TRANSLATE_NOOP("untRes", "单个")};
@@ -136,6 +137,14 @@ const TableText kPrColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备ID�
                                 TableText{QT_TRANSLATE_NOOP("untRes", "打印时间")}};
 const TableTextList sPrColumns{kPrColumns};
 const TableText sPrExportFilter{QT_TRANSLATE_NOOP("untRes", "Excel文件(*.xls)|*.xls")};
+
+const TableText sMenuCards{QT_TRANSLATE_NOOP("untRes", "网卡")};
+const TableText sCardUnavailable{QT_TRANSLATE_NOOP("untRes", "网卡 %1 不可用")};
+const TableText sNoUsableCard{
+    QT_TRANSLATE_NOOP("untRes", "没有可用的网卡（需要已连接、支持广播的 IPv4 网卡）")};
+const TableText sDatagramsDropped{QT_TRANSLATE_NOOP("untRes", "接收队列已满，已丢弃 %1 个数据包")};
+const TableText sTcpOutsideCards{QT_TRANSLATE_NOOP(
+    "untRes", "%1 不在本机任何网卡的子网内，无法直接通过 TCP 连接；再按一次连接仍会尝试")};
 
 QString StepText()
 {

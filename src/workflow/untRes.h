@@ -121,6 +121,13 @@ extern const TableText sPrBtnExit;
 extern const TableTextList sPrColumns; // DevID, MacAddr, dTime
 extern const TableText sPrExportFilter;
 
+// Network cards
+extern const TableText sMenuCards;
+extern const TableText sCardUnavailable; // %1: the card's name
+extern const TableText sNoUsableCard;
+extern const TableText sDatagramsDropped; // %1: how many
+extern const TableText sTcpOutsideCards;  // %1: the address typed
+
 // The help text: every line followed by "\n\r" except the last.
 QString StepText();
 
