@@ -27,7 +27,7 @@ int RunBatch(QStringList args)
 
     cli.Session.SetSetOption(1);
     cli.Session.ConfigureBatch();
-    // Replies to broadcast frames come after the run, until the time-out turns the rest.
+    // Paced frames and replies go on after the run, until the last round's time-out.
     DeviceListModel &devices = cli.Session.Devices();
     auto configuring = [&] {
         for (int r = 0; r < devices.Count(); ++r)
@@ -35,8 +35,10 @@ int RunBatch(QStringList args)
                 return true;
         return false;
     };
-    QDeadlineTimer guard(10000);
-    while (configuring() && cli.Session.CheckTimeOut().isActive() && !guard.hasExpired())
+    const PacerSettings &pacing = cli.Session.Pacing();
+    QDeadlineTimer guard(qint64(cli.Session.CheckTimeOut().interval()) * (1 + pacing.Retries) +
+                         60000);
+    while (configuring() && cli.Session.BatchWaiting() && !guard.hasExpired())
         cli.Wait(50);
     if (configuring())
         cli.Session.tmrCheckTimeOutTimer();

@@ -167,6 +167,10 @@ void Tfrm_NetsetMain::CreateControls()
             [this](bool busy) { btnSetDevice->setEnabled(!busy); });
     connect(&FSession, &NetsetSession::CountChanged, RzFieldStatus1,
             [this](int count) { RzFieldStatus1->setText(NetsetSession::CountText(count)); });
+    connect(&FSession, &NetsetSession::BatchRound, RzStatusPane1, [this](int round, int retries) {
+        RzStatusPane1->setText(round > 0 ? NetsetSession::RoundText(round, retries)
+                                         : QString(untRes::sStatusWelcome));
+    });
 }
 
 QWidget *Tfrm_NetsetMain::CreateEditor()

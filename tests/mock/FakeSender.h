@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 // Records the datagrams instead of sending them; Fail makes every send fail.
 class FakeSender : public IDatagramSender
 {
@@ -15,8 +17,11 @@ public:
             return false;
         }
         Sent << bytes;
+        if (OnSend)
+            OnSend(bytes);
         return true;
     }
     QList<QByteArray> Sent;
+    std::function<void(const QByteArray &)> OnSend;
     bool Fail = false;
 };
