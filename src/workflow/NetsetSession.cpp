@@ -71,6 +71,9 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     connect(&tmrCheckTimeOut, &QTimer::timeout, this, &NetsetSession::CheckTimeOutElapsed);
     FPacerTimer.setSingleShot(true);
     connect(&FPacerTimer, &QTimer::timeout, this, &NetsetSession::PumpPacer);
+    tmrSingleTimeOut.setInterval(5000);
+    tmrSingleTimeOut.setSingleShot(true);
+    connect(&tmrSingleTimeOut, &QTimer::timeout, this, &NetsetSession::tmrSingleTimeOutTimer);
 }
 
 NetsetSession::~NetsetSession() = default;
@@ -203,6 +206,8 @@ void NetsetSession::RemoveDevices()
 {
     FDevices.RemoveDevices();
     FPendingSingle.clear();
+    tmrSingleTimeOut.stop();
+    emit CountChanged(FDevices.Count());
 }
 
 EditorFields NetsetSession::FillEditor(int row)
@@ -287,7 +292,8 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
 
     if (FCommType != 1) {
         QString error;
-        ReportSendError(FSender.SendToDevices(*frame, &error), error);
+        if (ReportSendError(FSender.SendToDevices(*frame, &error), error) && FSetOption == 0)
+            tmrSingleTimeOut.start();
         return;
     }
     FPrompts.SetBusy(true);
@@ -314,15 +320,15 @@ void NetsetSession::SetConfigureBusy(bool busy)
     emit ConfigureBusyChanged(busy);
 }
 
-void NetsetSession::ConfigureBatch()
+bool NetsetSession::ConfigureBatch()
 {
     if (FConfigureBusy)
-        return;
+        return false;
     SetConfigureBusy(true);
     QList<QSqlRecord> rows;
     if (!FStore || !FStore->OpenAutoSetList(&rows)) {
         SetConfigureBusy(false);
-        return;
+        return false;
     }
     // A wait left from an earlier run must not fire in the middle of this one; it goes on after
     // unless this run sends frames of its own.
@@ -374,6 +380,7 @@ void NetsetSession::ConfigureBatch()
     if (!outcome.BadRows.isEmpty())
         FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查") + u'\n' +
                              outcome.BadRows.join(QStringLiteral(", ")));
+    return outcome.Error.isEmpty() && !outcome.Stopped;
 }
 
 bool NetsetSession::QueueConfigUdp(const QByteArray &frame)
@@ -494,4 +501,18 @@ void NetsetSession::tmrCheckTimeOutTimer()
     FDevices.EndBulk();
     FConfigureBusy = false;
     emit ConfigureBusyChanged(false);
+}
+
+void NetsetSession::tmrSingleTimeOutTimer()
+{
+    tmrSingleTimeOut.stop();
+    // Over TCP the exchange has ended before this could fire; what still waits was broadcast.
+    FDevices.BeginBulk();
+    for (const PendingSingle &p : std::as_const(FPendingSingle)) {
+        const int row = FDevices.LastRowWithKey(p.Key);
+        if (row >= 0 && FDevices.Row(row).Record.State == csPending)
+            FDevices.SetRowState(row, csTimeout);
+    }
+    FDevices.EndBulk();
+    FPendingSingle.clear();
 }

@@ -98,8 +98,9 @@ public:
                           const EditorCaptions &captions = EditorCaptions());
     int PendingSingleCount() const { return int(FPendingSingle.size()); }
 
-    // The batch branch of the configure button.
-    void ConfigureBatch();
+    // The batch branch of the configure button; false when the run ended with its message
+    // (or could not start), so no device was configured.
+    bool ConfigureBatch();
     bool ConfigureBusy() const { return FConfigureBusy; }
     IPrompts &Prompts() { return FPrompts; }
 
@@ -115,6 +116,9 @@ public:
     bool BatchWaiting() const { return FPacer != nullptr || tmrCheckTimeOut.isActive(); }
     // "重试 1/2" while a retry round runs; empty otherwise.
     static QString RoundText(int round, int retries);
+    // The same wait for a single device's broadcast frame: unanswered, it ends as timed out.
+    const QTimer &SingleTimeOut() const { return tmrSingleTimeOut; }
+    void tmrSingleTimeOutTimer();
 
     static QString CountText(int count);
 
@@ -159,6 +163,7 @@ private:
     int FSelPort = 0;
     IDeviceStore *FStore = nullptr;
     QTimer tmrCheckTimeOut;
+    QTimer tmrSingleTimeOut;
     IPrompts &FPrompts;
     IDatagramSender &FSender;
     TcpLink FTcp;
