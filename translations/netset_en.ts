@@ -119,6 +119,10 @@
         <translation>Batch data</translation>
     </message>
     <message>
+        <source>重试 %1/%2</source>
+        <translation>Retry %1/%2</translation>
+    </message>
+    <message>
         <source>Welcome</source>
         <translation>Welcome</translation>
     </message>

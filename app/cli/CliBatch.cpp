@@ -30,7 +30,7 @@ int RunBatch(QStringList args)
     // A run that ended with its message (the table lacks a column, a send failed) has failed,
     // even when every device still shows the state a search gives.
     const bool ranThrough = cli.Session.ConfigureBatch();
-    // Replies to broadcast frames come after the run, until the time-out turns the rest.
+    // Paced frames and replies go on after the run, until the last round's time-out.
     DeviceListModel &devices = cli.Session.Devices();
     auto configuring = [&] {
         for (int r = 0; r < devices.Count(); ++r)
@@ -38,8 +38,10 @@ int RunBatch(QStringList args)
                 return true;
         return false;
     };
-    QDeadlineTimer guard(10000);
-    while (configuring() && cli.Session.CheckTimeOut().isActive() && !guard.hasExpired())
+    const PacerSettings &pacing = cli.Session.Pacing();
+    QDeadlineTimer guard(qint64(cli.Session.CheckTimeOut().interval()) * (1 + pacing.Retries) +
+                         60000);
+    while (configuring() && cli.Session.BatchWaiting() && !guard.hasExpired())
         cli.Wait(50);
     if (configuring())
         cli.Session.tmrCheckTimeOutTimer();

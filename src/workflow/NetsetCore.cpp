@@ -58,4 +58,5 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
 {
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
+    FSession.SetPacing(PacerSettings::Read());
 }

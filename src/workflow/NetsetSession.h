@@ -2,11 +2,15 @@
 
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
+#include "workflow/BatchPacer.h"
 #include "workflow/DeviceListModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlRecord>
 #include <QTimer>
+
+#include <memory>
 
 class IDeviceStore;
 class IPrompts;
@@ -106,6 +110,15 @@ public:
     // The time-out of a batch run over UDP: running while its broadcast replies are awaited.
     const QTimer &CheckTimeOut() const { return tmrCheckTimeOut; }
     void tmrCheckTimeOutTimer();
+    void SetCheckTimeOutMs(int ms) { tmrCheckTimeOut.setInterval(ms); }
+
+    // Pacing and retries of broadcast runs.
+    const PacerSettings &Pacing() const { return FPacing; }
+    void SetPacing(const PacerSettings &settings) { FPacing = settings; }
+    // A broadcast run still sends or awaits replies.
+    bool BatchWaiting() const { return FPacer != nullptr || tmrCheckTimeOut.isActive(); }
+    // "重试 1/2" while a retry round runs; empty otherwise.
+    static QString RoundText(int round, int retries);
     // The same wait for a single device's broadcast frame: unanswered, it ends as timed out.
     const QTimer &SingleTimeOut() const { return tmrSingleTimeOut; }
     void tmrSingleTimeOutTimer();
@@ -120,6 +133,8 @@ signals:
     void DeviceAdded(int row);
     // True while a batch run lasts: UDP replies wait, so the run never sees its own replies.
     void HoldReplies(bool hold);
+    // The round of a broadcast run: 0 the first pass, then each retry.
+    void BatchRound(int round, int retries);
 
 private:
     struct PendingSingle
@@ -133,7 +148,14 @@ private:
     void SearchOverTcp(const QByteArray &request);
     void HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP);
     bool ReportSendError(bool ok, const QString &error);
-    bool SendConfigUdp(const QByteArray &frame, const DeviceRecord &device);
+    bool SendConfigUdp(const QByteArray &frame, const QString &card);
+    bool QueueConfigUdp(const QByteArray &frame, const DeviceRecord &device);
+    void StartPacer();
+    void PumpPacer();
+    void StopPacer();
+    void CheckTimeOutElapsed();
+    bool StillConfiguring(int id) const;
+    void SetConfigureBusy(bool busy);
 
     quint8 FCommType = 0;
     bool FWriterMode = false;
@@ -153,4 +175,16 @@ private:
     bool FConfigureBusy = false;
     QList<PendingSingle> FPendingSingle;
     QString FTcpSingleKey; // the device on the open TCP exchange
+    PacerSettings FPacing;
+    std::unique_ptr<BatchPacer> FPacer; // the broadcast run under way
+    QTimer FPacerTimer;
+    QElapsedTimer FPacerClock;
+    struct PacedDevice
+    {
+        int Row;
+        QByteArray Mac; // six bytes, as in the frame
+        QString Card;   // the card the device was heard on; empty: every card
+    };
+    QList<PacedDevice> FPaced;
+    QHash<QByteArray, QList<int>> FRowsByMac; // while the run queues its frames
 };

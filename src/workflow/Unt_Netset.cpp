@@ -186,6 +186,10 @@ void Tfrm_NetsetMain::CreateControls()
     if (FServices.Cards)
         FServices.Cards->SetProblemHandler(
             [this](const QString &text) { RzStatusPane1->setText(text); });
+    connect(&FSession, &NetsetSession::BatchRound, RzStatusPane1, [this](int round, int retries) {
+        RzStatusPane1->setText(round > 0 ? NetsetSession::RoundText(round, retries)
+                                         : QString(untRes::sStatusWelcome));
+    });
 }
 
 QWidget *Tfrm_NetsetMain::CreateEditor()

@@ -94,6 +94,7 @@ const TableText sDataFormatError{QT_TRANSLATE_NOOP("untRes", "数据格式错误
 const TableText sConnectFailed{QT_TRANSLATE_NOOP("untRes", "连接失败,请检查IP及端口设置！")};
 const TableText sCommFailed{QT_TRANSLATE_NOOP("untRes", "通讯失败")};
 const TableText sCountFormat{QT_TRANSLATE_NOOP("untRes", "共%1台")};
+const TableText sBatchRetry{QT_TRANSLATE_NOOP("untRes", "重试 %1/%2")};
 
 const TableText sAsInsert{QT_TRANSLATE_NOOP("untRes", "新增")};
 const TableText sAsEdit{QT_TRANSLATE_NOOP("untRes", "修改")};

@@ -92,6 +92,7 @@ extern const TableText sDataFormatError;
 extern const TableText sConnectFailed;
 extern const TableText sCommFailed;
 extern const TableText sCountFormat; // %1: the number of rows
+extern const TableText sBatchRetry;  // %1 of %2 retry rounds
 
 // Batch data window
 extern const TableText sAsInsert;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // Records the datagrams instead of sending them, and beside each the card it was meant for
 // (empty: every card); Fail makes every send fail.
 class FakeSender : public IDatagramSender
@@ -22,9 +24,12 @@ public:
         }
         Sent << bytes;
         Cards << card;
+        if (OnSend)
+            OnSend(bytes);
         return true;
     }
     QList<QByteArray> Sent;
     QStringList Cards;
+    std::function<void(const QByteArray &)> OnSend;
     bool Fail = false;
 };
