@@ -509,7 +509,7 @@ int main(int argc, char *argv[])
                                    0, 10000);
     const int blockedDevices = devices / 2;
     const int largeDevices = std::clamp(parser.isSet("large") ? parser.value("large").toInt()
-                                                              : (quick ? 1000 : kLargeListMax),
+                                                              : (quick ? 500 : kLargeListMax),
                                         0, kLargeListMax);
     // Every wait is bounded: generous for the slowest machine, far below the simulators' limit.
     const int timeoutMs = 5000 + devices;
