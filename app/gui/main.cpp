@@ -1,3 +1,4 @@
+#include "QuitAfterFirstPaint.h"
 #include "database/QueuedDeviceStore.h"
 #include "database/untDM.h"
 #include "labels/CupsLabelPrinter.h"
@@ -13,7 +14,6 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +26,8 @@ const char kUsage[] =
     "(NETSET_HOME, the executable's folder, or ~/.local/share/netset when installed).\n"
     "\n"
     "      --lang LANG      the window's language: en English, zh Chinese (the default)\n"
-    "      --quit-after MS  close the window after MS milliseconds (for smoke tests)\n"
+    "      --quit-after MS  close the window MS milliseconds after its first paint (for smoke\n"
+    "                       tests and the start-up benchmark)\n"
     "      --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
@@ -108,8 +109,8 @@ int main(int argc, char **argv)
                             .Cards = &sender});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
-    window.show();
     if (quitAfter >= 0)
-        QTimer::singleShot(quitAfter, &window, &QWidget::close);
+        new QuitAfterFirstPaint(&window, quitAfter);
+    window.show();
     return app.exec();
 }
