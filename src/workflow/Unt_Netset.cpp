@@ -5,9 +5,11 @@
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/untfrmPrintReport.h"
+#include "sheets/SheetFile.h"
 #include "workflow/AppSettings.h"
 #include "workflow/AutoSearchTimer.h"
 #include "workflow/DeviceEditorPanel.h"
+#include "workflow/DeviceListExport.h"
 #include "workflow/DeviceListView.h"
 #include "workflow/PrintOptionsPanel.h"
 #include "workflow/Prompts.h"
@@ -72,6 +74,8 @@ void Tfrm_NetsetMain::CreateControls()
 
     mniSystem = Named(menuBar()->addMenu(QString()), "mniSystem");
     mniCommuniType = Named(mniSystem->addAction(QString()), "mniCommuniType");
+    mniExportDevices = Named(mniSystem->addAction(QString()), "mniExportDevices");
+    connect(mniExportDevices, &QAction::triggered, this, &Tfrm_NetsetMain::mniExportDevicesClick);
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
@@ -389,6 +393,7 @@ void Tfrm_NetsetMain::ApplyCaptions()
     lblNoteIPFormat->setText(untRes::sNoteIPFormat);
     lblControllerPort->setText(untRes::sControllerPort);
     mniExit->setText(untRes::sMenuExit);
+    mniExportDevices->setText(untRes::sMenuExportDevices);
     mniCommuniType->setText(untRes::sMenuCommuniType);
     mniSystem->setTitle(untRes::sMenuSystem);
     RzVersionInfoStatus1->setText(untRes::sStatusVersion);
@@ -452,8 +457,11 @@ void Tfrm_NetsetMain::btnBatchClick()
     if (FServices.DM) {
         bool autoEnrol = FSession.AutoEnrol();
         quint8 bindType = FSession.BindType();
+        QList<DeviceRecord> listed;
+        for (int i = 0; i < FSession.Devices().Count(); ++i)
+            listed << FSession.Devices().Row(i).Record;
         TfrmAutoSetting::ShowAutoSetting(autoEnrol, bindType, *FServices.DM, FServices.Prompts,
-                                         this);
+                                         this, listed);
         FSession.SetAutoEnrol(autoEnrol);
         FSession.SetBindType(bindType);
     }
@@ -492,6 +500,16 @@ void Tfrm_NetsetMain::btnExitClick()
 void Tfrm_NetsetMain::mniExitClick()
 {
     close();
+}
+
+void Tfrm_NetsetMain::mniExportDevicesClick()
+{
+    const QString file = FServices.Prompts.AskSaveFileName(SheetFile::FileFilter());
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+        FServices.Prompts.ShowMessage(error);
 }
 
 void Tfrm_NetsetMain::btnDevQryClick()

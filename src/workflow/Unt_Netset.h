@@ -69,6 +69,8 @@ public:
     void FormDestroy();
     void ApplyCaptions();
     void mniCommuniTypeClick();
+    // 导出设备列表: every column of the list, state included, into a table file.
+    void mniExportDevicesClick();
     void mniExitClick();
     void btnExitClick();
     void btnDevQryClick();
@@ -128,6 +130,7 @@ private:
     QMenu *mniSystem;
     QAction *mniCommuniType;
     QAction *mniExit;
+    QAction *mniExportDevices;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
     QPushButton *btnClear2;
