@@ -479,4 +479,22 @@
         <translation>Excel files (*.xls)|*.xls</translation>
     </message>
 </context>
+<context>
+    <name>QueuedDeviceStore</name>
+    <message>
+        <source>数据库忙或无法连接：%1
+%2</source>
+        <translation>Database busy or unreachable: %1
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>TDM</name>
+    <message>
+        <source>数据库只读：%1
+%2</source>
+        <translation>Database is read-only: %1
+%2</translation>
+    </message>
+</context>
 </TS>
