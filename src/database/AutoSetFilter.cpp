@@ -21,9 +21,10 @@ void TAutoSetFilter::setSourceModel(QAbstractItemModel *source)
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
     FStale = true;
-    QSortFilterProxyModel::setSourceModel(source);
-    if (!source)
+    if (!source) {
+        QSortFilterProxyModel::setSourceModel(source);
         return;
+    }
     auto stale = [this] { FStale = true; };
     // The "about to" signals come before the proxy filters the changed rows.
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, stale);
@@ -36,7 +37,9 @@ void TAutoSetFilter::setSourceModel(QAbstractItemModel *source)
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
     connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, stale);
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, stale);
+    // Before the proxy passes the change on, so that its listeners count the new values.
     connect(source, &QAbstractItemModel::dataChanged, this, &TAutoSetFilter::SourceChanged);
+    QSortFilterProxyModel::setSourceModel(source);
 }
 
 void TAutoSetFilter::SetColumns(const QList<int> &searched, int isSetColumn)
