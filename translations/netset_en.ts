@@ -367,6 +367,90 @@
         <translation>&apos;%1&apos; is not a valid port number (0-65535)</translation>
     </message>
     <message>
+        <source>导出设备列表</source>
+        <translation>Export device list</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>分配 IP</source>
+        <translation>Assign IP</translation>
+    </message>
+    <message>
+        <source>查找：名称、MAC、设备ID 或 IP</source>
+        <translation>Find: name, MAC, device ID or IP</translation>
+    </message>
+    <message>
+        <source>共 %1 行，启用 %2 行</source>
+        <translation>%1 rows, %2 enabled</translation>
+    </message>
+    <message>
+        <source>请先保存或取消正在编辑的行</source>
+        <translation>Save or cancel the row being edited first</translation>
+    </message>
+    <message>
+        <source>合并：已有的行按绑定键更新，其余的行新增；替换：表格只保留文件中的行。</source>
+        <translation>Merge: rows whose key is in the table update it, the others are added. Replace: the table keeps the file&apos;s rows only.</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>Merge</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>导入完成：新增 %1 行，更新 %2 行，删除 %3 行</source>
+        <translation>Imported: %1 rows added, %2 updated, %3 removed</translation>
+    </message>
+    <message>
+        <source>文件有误，未导入任何行：
+%1</source>
+        <translation>The file has errors; no row was imported:
+%1</translation>
+    </message>
+    <message>
+        <source>未分配任何地址：
+%1</source>
+        <translation>No address was assigned:
+%1</translation>
+    </message>
+    <message>
+        <source>…共 %1 处</source>
+        <translation>… %1 problems in all</translation>
+    </message>
+    <message>
+        <source>已导出 %1 行到 %2</source>
+        <translation>%1 rows exported to %2</translation>
+    </message>
+    <message>
+        <source>请先选择要分配 IP 的行</source>
+        <translation>Select the rows to assign addresses to first</translation>
+    </message>
+    <message>
+        <source>已为 %1 行分配 IP 地址</source>
+        <translation>Addresses assigned to %1 rows</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>Start address</translation>
+    </message>
+    <message>
+        <source>步长</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>默认网关</source>
+        <translation>Default gateway</translation>
+    </message>
+    <message>
+        <source>空着的项各行保持原值</source>
+        <translation>Rows keep their own value of a field left empty</translation>
+    </message>
+    <message>
         <source>开始时间</source>
         <translation>From</translation>
     </message>

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct AddressAssignment;
+
 // Everything that asks the technician something or tells them something goes through here, so
 // tests and the command-line tool answer without a screen.
 class IPrompts
@@ -30,4 +32,18 @@ public:
     // The save dialog with a Qt filter ("Excel文件(*.xls)"); the chosen file, or empty when it was
     // cancelled.
     virtual QString AskSaveFileName(const QString & /*filter*/) { return QString(); }
+    // The open dialog with a Qt filter; the chosen file, or empty when it was cancelled.
+    virtual QString AskOpenFileName(const QString & /*filter*/) { return QString(); }
+
+    // How an imported table meets the rows there: merge into them or replace them.
+    enum class ImportChoice
+    {
+        Cancel,
+        Merge,
+        Replace,
+    };
+    virtual ImportChoice AskImportMode() { return ImportChoice::Cancel; }
+
+    // The 分配 IP dialog, shown with *assignment pre-set; true when it ended with OK.
+    virtual bool AskAddressAssignment(AddressAssignment * /*assignment*/) { return false; }
 };

@@ -6,10 +6,12 @@
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/untfrmPrintReport.h"
+#include "sheets/SheetFile.h"
 #include "workflow/AppSettings.h"
 #include "workflow/AutoSearchTimer.h"
 #include "workflow/CardMenu.h"
 #include "workflow/DeviceEditorPanel.h"
+#include "workflow/DeviceListExport.h"
 #include "workflow/DeviceListView.h"
 #include "workflow/PrintOptionsPanel.h"
 #include "workflow/Prompts.h"
@@ -84,6 +86,8 @@ void Tfrm_NetsetMain::CreateControls()
     if (FServices.Cards)
         FCardMenu = new CardMenu(mniCards, *FServices.Cards, this);
     mniCards->menuAction()->setVisible(FCardMenu != nullptr);
+    mniExportDevices = Named(mniSystem->addAction(QString()), "mniExportDevices");
+    connect(mniExportDevices, &QAction::triggered, this, &Tfrm_NetsetMain::mniExportDevicesClick);
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
@@ -428,6 +432,7 @@ void Tfrm_NetsetMain::ApplyCaptions()
     lblNoteIPFormat->setText(untRes::sNoteIPFormat);
     lblControllerPort->setText(untRes::sControllerPort);
     mniExit->setText(untRes::sMenuExit);
+    mniExportDevices->setText(untRes::sMenuExportDevices);
     mniCommuniType->setText(untRes::sMenuCommuniType);
     mniCards->setTitle(untRes::sMenuCards);
     mniSystem->setTitle(untRes::sMenuSystem);
@@ -492,8 +497,11 @@ void Tfrm_NetsetMain::btnBatchClick()
     if (FServices.DM) {
         bool autoEnrol = FSession.AutoEnrol();
         quint8 bindType = FSession.BindType();
+        QList<DeviceRecord> listed;
+        for (int i = 0; i < FSession.Devices().Count(); ++i)
+            listed << FSession.Devices().Row(i).Record;
         TfrmAutoSetting::ShowAutoSetting(autoEnrol, bindType, *FServices.DM, FServices.Prompts,
-                                         this);
+                                         this, listed);
         FSession.SetAutoEnrol(autoEnrol);
         FSession.SetBindType(bindType);
     }
@@ -532,6 +540,16 @@ void Tfrm_NetsetMain::btnExitClick()
 void Tfrm_NetsetMain::mniExitClick()
 {
     close();
+}
+
+void Tfrm_NetsetMain::mniExportDevicesClick()
+{
+    const QString file = FServices.Prompts.AskSaveFileName(SheetFile::FileFilter());
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+        FServices.Prompts.ShowMessage(error);
 }
 
 void Tfrm_NetsetMain::btnDevQryClick()

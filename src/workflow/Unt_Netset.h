@@ -75,6 +75,8 @@ public:
     void FormDestroy();
     void ApplyCaptions();
     void mniCommuniTypeClick();
+    // 导出设备列表: every column of the list, state included, into a table file.
+    void mniExportDevicesClick();
     void mniExitClick();
     void btnExitClick();
     void btnDevQryClick();
@@ -136,6 +138,7 @@ private:
     QMenu *mniCards;
     CardMenu *FCardMenu = nullptr;
     QAction *mniExit;
+    QAction *mniExportDevices;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
     QPushButton *btnClear2;

@@ -1,5 +1,6 @@
 #include "workflow/WidgetPrompts.h"
 
+#include "database/untFrmAssignIP.h"
 #include "link/untFrmTcpConnect.h"
 #include "workflow/untFrmCommuniType.h"
 #include "workflow/untRes.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
 {
@@ -74,4 +76,35 @@ QString WidgetPrompts::AskSaveFileName(const QString &filter)
     // No question before replacing a file: the export always writes the name it is given.
     return QFileDialog::getSaveFileName(FWindow, QString(), QString(), filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+QString WidgetPrompts::AskOpenFileName(const QString &filter)
+{
+    return QFileDialog::getOpenFileName(FWindow, QString(), QString(), filter);
+}
+
+IPrompts::ImportChoice WidgetPrompts::AskImportMode()
+{
+    QMessageBox box(QMessageBox::Question, untRes::sAppTitle, untRes::sAsImportMode,
+                    QMessageBox::NoButton, FWindow);
+    QPushButton *merge = box.addButton(untRes::sAsMerge, QMessageBox::AcceptRole);
+    QPushButton *replace = box.addButton(untRes::sAsReplace, QMessageBox::DestructiveRole);
+    box.addButton(untRes::sBtnCancel, QMessageBox::RejectRole);
+    box.setDefaultButton(merge);
+    box.exec();
+    if (box.clickedButton() == merge)
+        return ImportChoice::Merge;
+    if (box.clickedButton() == replace)
+        return ImportChoice::Replace;
+    return ImportChoice::Cancel;
+}
+
+bool WidgetPrompts::AskAddressAssignment(AddressAssignment *assignment)
+{
+    TFrmAssignIP dialog(FWindow);
+    dialog.SetAssignment(*assignment);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *assignment = dialog.Assignment();
+    return true;
 }

@@ -22,6 +22,9 @@ public:
     bool ShowProgress(int n, int m, const QString &text) override;
     void EndProgress() override;
     QString AskSaveFileName(const QString &filter) override;
+    QString AskOpenFileName(const QString &filter) override;
+    ImportChoice AskImportMode() override;
+    bool AskAddressAssignment(AddressAssignment *assignment) override;
 
 private:
     QPointer<QWidget> FWindow;

@@ -15,6 +15,7 @@ extern const TableText sAppTitle;
 extern const TableText sMenuSystem;
 extern const TableText sMenuCommuniType;
 extern const TableText sMenuExit;
+extern const TableText sMenuExportDevices;
 extern const TableText sBtnDevQry;
 extern const TableText sBtnDevConnect;
 extern const TableText sBtnClear2;
@@ -110,6 +111,24 @@ extern const TableText sAsBindingType;
 extern const TableTextList sAsBindTypes;
 extern const TableText sAsClose;
 extern const TableText sAsBadPort; // %1: the text typed
+extern const TableText sAsImport;
+extern const TableText sAsExport;
+extern const TableText sAsAssign;
+extern const TableText sAsFilter;
+extern const TableText sAsRowCount;    // %1 rows shown, %2 of them enabled
+extern const TableText sAsEditPending; // a command refused while an edit is open
+extern const TableText sAsImportMode;
+extern const TableText sAsMerge;
+extern const TableText sAsReplace;
+extern const TableText sAsImported; // %1 added, %2 updated, %3 removed
+extern const TableText sAsProblems; // %1: the problems listed, %2: how many there are
+extern const TableText sAsMoreProblems;
+extern const TableText sAsAssignProblems; // %1: the problems listed
+extern const TableText sAsExported;       // %1 rows, %2 the file
+extern const TableText sAsSelectRows;
+extern const TableText sAsAssigned;         // %1 rows
+extern const TableTextList sAsAssignFields; // start, step, mask, gateway, server IP, ports
+extern const TableText sAsAssignKeep;
 
 // Print records window
 extern const TableText sPrCaption;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "database/AutoSetAssign.h"
 #include "workflow/Prompts.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Answers every question the way a test set it up, and records what was shown.
 class FakePrompts : public IPrompts
@@ -37,6 +39,24 @@ public:
         Filters << filter;
         return SaveName;
     }
+    QString AskOpenFileName(const QString &filter) override
+    {
+        Filters << filter;
+        return OpenName;
+    }
+    ImportChoice AskImportMode() override
+    {
+        ++ImportAsked;
+        return Import;
+    }
+    bool AskAddressAssignment(AddressAssignment *assignment) override
+    {
+        ++AssignAsked;
+        if (!Assignment)
+            return false;
+        *assignment = *Assignment;
+        return true;
+    }
     QStringList Messages;
     QStringList Titles;
     // Runs while a message is "open", as a real box would run the event loop.
@@ -50,4 +70,10 @@ public:
     int Asked = 0;
     QStringList Filters;
     QString SaveName;
+    QString OpenName;
+    ImportChoice Import = ImportChoice::Cancel;
+    int ImportAsked = 0;
+    // Unset: the 分配 IP dialog is cancelled.
+    std::optional<AddressAssignment> Assignment;
+    int AssignAsked = 0;
 };

@@ -4,6 +4,7 @@
 #include "FakeTcpClient.h"
 #include "SampleDevice.h"
 #include "link/untFrmTcpConnect.h"
+#include "sheets/SheetFile.h"
 #include "workflow/IniFile.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -685,6 +686,37 @@ private slots:
         };
         QVERIFY(redPixels(0) > 10);
         QCOMPARE(redPixels(1), 0);
+    }
+
+    // 系统 → 导出设备列表: every column of the list, the state's text included.
+    void exportDeviceList()
+    {
+        Home home;
+        Window f;
+        f.Show();
+        f.w->Session().ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
+        f.w->Session().ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
+        f.w->Session().Devices().SetRowState(1, csFailed);
+        f.prompts.SaveName = home.Dir.filePath("list.xlsx");
+        f.Get<QAction>("mniExportDevices")->trigger();
+        QCOMPARE(f.prompts.Filters, QStringList{SheetFile::FileFilter()});
+        QVERIFY(f.prompts.Messages.isEmpty());
+        SheetRows rows;
+        QString error;
+        QVERIFY2(SheetFile::Read(f.prompts.SaveName, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), 3);
+        QStringList captions;
+        for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
+            captions << f.w->Session().Devices().headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(rows[0].Cells, captions);
+        QCOMPARE(rows[1].Cells.value(DeviceListModel::colIP), QStringLiteral("10.0.0.1"));
+        QCOMPARE(rows[2].Cells.value(DeviceListModel::colMac), QStringLiteral("00-00-00-00-00-02"));
+        QCOMPARE(rows[2].Cells.value(DeviceListModel::colState), QStringLiteral("失败"));
+
+        // A file that cannot be written is reported.
+        f.prompts.SaveName = home.Dir.filePath("no/such/folder/list.csv");
+        f.Get<QAction>("mniExportDevices")->trigger();
+        QCOMPARE(f.prompts.Messages.size(), 1);
     }
 
     // Sorting is by the model, ascending on every click: the view does not toggle it.
