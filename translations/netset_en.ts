@@ -303,6 +303,36 @@
         <translation>%1 devices</translation>
     </message>
     <message>
+        <source>数据格式错误,请检查：%1</source>
+        <translation>Data format error, please check: %1</translation>
+    </message>
+    <message>
+        <source>批量数据表缺少字段 &quot;%1&quot;</source>
+        <translation>The batch data table has no column &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>已打印 %1 张标签</source>
+        <translation>%1 labels printed</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>搜索完成，共 %1 台</source>
+        <translation>Search done, %1 devices</translation>
+    </message>
+    <message>
+        <source>没有启用的批量数据</source>
+        <translation>No enabled batch rows</translation>
+    </message>
+    <message>
+        <source>无法打开标签模板 %1
+%2</source>
+        <translation>Cannot open the label template %1
+%2</translation>
+    </message>
+    <message>
         <source>新增</source>
         <translation>Add</translation>
     </message>

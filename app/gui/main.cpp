@@ -12,6 +12,7 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include <cstdio>
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
                             .Report = &report});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
+    prompts.SetStatusPane(window.findChild<QLabel *>(QStringLiteral("RzStatusPane1")));
     window.show();
     if (quitAfter >= 0)
         QTimer::singleShot(quitAfter, &window, &QWidget::close);
