@@ -105,8 +105,10 @@ void Attach(QAbstractItemView *view, QHeaderView *header, const QList<Column> &c
             return;
         QObject::connect(model, &QAbstractItemModel::rowsInserted, header,
                          [view, header, columns](const QModelIndex &parent, int first, int last) {
+                             // The widest texts were measured already; rows added
+                             // one at a time cost one measurement each.
                              if (!parent.isValid())
-                                 Fit(view, header, columns, first, last);
+                                 Fit(view, header, columns, first, last, first > 0);
                          });
         QObject::connect(model, &QAbstractItemModel::modelReset, header,
                          [view, header, columns, model] {
