@@ -2,6 +2,7 @@
 #include "FakePrompts.h"
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
+#include "link/untFrmTcpConnect.h"
 #include "workflow/ColumnFit.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -207,6 +209,28 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, icon);
         QCOMPARE(int(WidgetPrompts::MessageIcon(text)), icon);
+    }
+
+    // The TCP dialog opens, also the second time, in its address field.
+    void tcpDialogFocusesItsFirstField()
+    {
+        WidgetPrompts prompts;
+        for (int round = 0; round < 2; ++round) {
+            bool focused = false;
+            QTimer::singleShot(200, [&] {
+                auto *d = qobject_cast<TFrmTcpConnect *>(QApplication::activeModalWidget());
+                if (!d)
+                    return;
+                focused =
+                    d->edtTcpIP->hasFocus() && d->edtTcpIP->selectedText() == d->edtTcpIP->text();
+                d->edtPort->setFocus();
+                d->reject();
+            });
+            QString host;
+            int port = 0;
+            QVERIFY(!prompts.AskTcpTarget(&host, &port));
+            QVERIFY2(focused, qPrintable(QString("round %1").arg(round)));
+        }
     }
 
     // Ctrl+Q ends the program, Delete in the list clears it.
