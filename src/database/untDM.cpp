@@ -7,6 +7,7 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QSqlError>
@@ -206,7 +207,8 @@ bool TDM::CheckDatabase(QString *message)
     if (Open(&error))
         return true;
     if (message)
-        *message = QStringLiteral("无法打开数据库：%1\n%2").arg(FSettings.Description(), error);
+        *message = QCoreApplication::translate("untRes", "无法打开数据库：%1\n%2")
+                       .arg(FSettings.Description(), error);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "labels/PdfLabelPrinter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -29,7 +30,7 @@ bool PdfLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
             FPainter = std::make_unique<QPainter>();
             if (!FPainter->begin(FWriter.get())) {
                 if (error)
-                    *error = QStringLiteral("无法写入 %1").arg(FFileName);
+                    *error = QCoreApplication::translate("untRes", "无法写入 %1").arg(FFileName);
                 FPainter.reset();
                 FWriter.reset();
                 return false;
@@ -52,6 +53,6 @@ bool PdfLabelPrinter::Finish(QString *error)
     FPainter.reset();
     FWriter.reset();
     if (!ok && error)
-        *error = QStringLiteral("无法写入 %1").arg(FFileName);
+        *error = QCoreApplication::translate("untRes", "无法写入 %1").arg(FFileName);
     return ok;
 }
