@@ -303,6 +303,18 @@
         <translation>%1 devices</translation>
     </message>
     <message>
+        <source>保存对报表的修改吗？</source>
+        <translation>Save the changes to the report?</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>保存失败: </source>
+        <translation>Save failed: </translation>
+    </message>
+    <message>
         <source>无法打开数据库：%1
 %2</source>
         <translation>Cannot open the database: %1
