@@ -105,7 +105,24 @@ struct ToolRun
     qint64 RssRetained = 0; // after freed buffers went back to the system
     int QueuedAtUnblock = 0;
     bool InOrder = false;
+    int Enrolled = -1;          // rows in AutoSetNet once every write was done
+    double WrittenAfterMs = -1; // last row listed -> last enrolment written
 };
+
+// Enrolment runs on the database thread: how long after the last listed row its writes are all
+// done, and how many rows AutoSetNet then holds.
+void MeasureEnrolment(NetsetCore &core, const DatabaseSettings &database, Clock::time_point lastRow,
+                      int timeoutMs, ToolRun *result)
+{
+    if (!core.Store() || lastRow == Clock::time_point{})
+        return;
+    core.Store()->WaitWritten(timeoutMs);
+    result->WrittenAfterMs = Ms(Clock::now() - lastRow);
+    TDM dm(database);
+    QList<QSqlRecord> rows;
+    if (dm.OpenAutoSetList(&rows))
+        result->Enrolled = int(rows.size());
+}
 
 struct DrainRun
 {
@@ -247,6 +264,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     sampler.join();
     while (receiver.DeliverPending(50) > 0) {
     }
+    MeasureEnrolment(core, database, lastRow, timeoutMs, &result);
     result.Rows = model.rowCount();
     result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
     result.RssGrowth = RssBytes() - rssBefore;
@@ -535,5 +553,11 @@ int main(int argc, char *argv[])
         Num(rss / 1024, 0), "-", "-");
     Row("5 memory per row, bytes", Num(rss / devices, 0), "-", "-");
     Row("5 retained once freed memory is returned, KiB", Num(retained / 1024, 0), "-", "-");
+    const int enrolled =
+        int(worstInt(Pick(listed, [](const ToolRun &r) { return r.Enrolled; }), true));
+    const double written = Median(Pick(listed, [](const ToolRun &r) { return r.WrittenAfterMs; }));
+    Row("6 rows in AutoSetNet after the search", QString::number(enrolled),
+        QString::number(devices), Num(double(enrolled) / devices, 3));
+    Row("6 last row listed -> enrolment written, ms", Num(written), "-", "-");
     return 0;
 }

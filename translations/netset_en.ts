@@ -303,6 +303,10 @@
         <translation>%1 devices</translation>
     </message>
     <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
         <source>保存对报表的修改吗？</source>
         <translation>Save the changes to the report?</translation>
     </message>
@@ -485,6 +489,24 @@
     <message>
         <source>Excel文件(*.xls)|*.xls</source>
         <translation>Excel files (*.xls)|*.xls</translation>
+    </message>
+</context>
+<context>
+    <name>QueuedDeviceStore</name>
+    <message>
+        <source>数据库忙或无法连接：%1
+%2</source>
+        <translation>Database busy or unreachable: %1
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>TDM</name>
+    <message>
+        <source>数据库只读：%1
+%2</source>
+        <translation>Database is read-only: %1
+%2</translation>
     </message>
 </context>
 </TS>

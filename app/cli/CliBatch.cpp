@@ -26,7 +26,9 @@ int RunBatch(QStringList args)
         return code;
 
     cli.Session.SetSetOption(1);
-    cli.Session.ConfigureBatch();
+    // A run that ended with its message (the table lacks a column, a send failed) has failed,
+    // even when every device still shows the state a search gives.
+    const bool ranThrough = cli.Session.ConfigureBatch();
     // Replies to broadcast frames come after the run, until the time-out turns the rest.
     DeviceListModel &devices = cli.Session.Devices();
     auto configuring = [&] {
@@ -43,6 +45,8 @@ int RunBatch(QStringList args)
 
     const QByteArray out = json ? ListAsJson(devices) : ListAsText(devices);
     std::fwrite(out.constData(), 1, out.size(), stdout);
+    if (!ranThrough)
+        return exitFailed;
     // Every device a row was bound to has left the state a search gives.
     for (int r = 0; r < devices.Count(); ++r) {
         const quint8 state = devices.Row(r).Record.State;

@@ -43,15 +43,37 @@ int RunPrint(QStringList args)
         return exitListenerBusy;
     if (const int code = SearchAndWait(cli, wait); code != exitOk)
         return code;
-    const PrintLabelsResult result =
-        PrintDeviceLabels(report, cli.Session.Devices(), &cli.DM, reprint);
-    if (toPdf && !file.Finish(&error) && result.Ok) {
+    // Labels that come out unlogged are a failure of the run: say why before printing.
+    QString problem;
+    const bool logging = cli.DM.CheckDatabase(&problem, true);
+    if (!logging)
+        std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+    // A PDF holds its labels only once the whole file is written: they are logged then.
+    QList<DeviceRecord> inFile;
+    PrintJobLogFn log = [&](const QList<DeviceRecord> &records, bool again, QString *why) {
+        if (toPdf) {
+            inFile += records;
+            return true;
+        }
+        return logging && cli.DM.AddPrintRecords(records, again, why);
+    };
+    PrintLabelsResult result =
+        PrintDeviceLabels(report, cli.Session.Devices(), log, reprint, &cli.Prompts);
+    if (toPdf && !file.Finish(&error)) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return exitFailed;
     }
+    if (toPdf && logging && !cli.DM.AddPrintRecords(inFile, reprint, &error))
+        result.LogError = error;
     std::printf("%d labels in %d jobs\n", result.Labels, result.Jobs);
     if (!result.Ok) {
         std::fprintf(stderr, "%s\n", result.Error.toUtf8().constData());
+        return exitFailed;
+    }
+    if (result.Labels > 0 && (!logging || !result.LogError.isEmpty())) {
+        if (logging)
+            std::fprintf(stderr, "print log not written: %s\n",
+                         result.LogError.toUtf8().constData());
         return exitFailed;
     }
     return exitOk;

@@ -1,3 +1,4 @@
+#include "database/QueuedDeviceStore.h"
 #include "database/untDM.h"
 #include "labels/CupsLabelPrinter.h"
 #include "labels/LabelDesigner.h"
@@ -86,7 +87,10 @@ int main(int argc, char **argv)
     AppSettings::Read().ApplyCodePage();
 
     // The data module comes before the main window, which uses it from its first reply on.
-    TDM dm(ReadDatabaseSettings());
+    const DatabaseSettings database = ReadDatabaseSettings();
+    TDM dm(database);
+    // Enrolment and the print log run on a database thread of their own.
+    QueuedDeviceStore store(database);
     CupsLabelPrinter printer;
     DialogLabelDesigner designer(nullptr);
     LabelReport report(&printer, &designer);
@@ -100,7 +104,8 @@ int main(int argc, char **argv)
                             .TcpClient = tcpClient,
                             .Clock = clock,
                             .DM = &dm,
-                            .Report = &report});
+                            .Report = &report,
+                            .Store = &store});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
     prompts.SetStatusPane(window.findChild<QLabel *>(QStringLiteral("RzStatusPane1")));

@@ -409,9 +409,20 @@ void TfrmAutoSetting::dbgrdCellClick(const QModelIndex &index)
         return;
     const QModelIndex cell = FModel->index(index.row(), FModel->IsSetColumn);
     const bool value = FModel->data(cell, Qt::EditRole).toBool();
+    // Written at once; the cursor leaves the check box for the name.
+    if (!Editing()) {
+        FBusy = true;
+        const bool written = FModel->WriteIsSet(index.row(), !value);
+        FBusy = false;
+        if (written) {
+            GoTo(index.row(), FieldColumn(QStringLiteral("DevName")));
+            UpdateActions();
+            return;
+        }
+    }
+    // Refused (or another edit pending): posted as an edit, which shows why and keeps it open.
     if (!FModel->setData(cell, !value, Qt::EditRole))
         return;
-    // Written at once; the cursor leaves the check box for the name.
     Post(QVariant(), FieldColumn(QStringLiteral("DevName")));
 }
 
@@ -422,21 +433,34 @@ void TfrmAutoSetting::mniEnAClick(QAction *item)
     const int tag = item->data().toInt();
     if (!CommitEditor() || (Editing() && !Post()))
         return;
+    const QModelIndex current = dbgrd->currentIndex();
     const int column = FModel->IsSetColumn;
-    // Rows are found again by ID: every post re-reads them.
-    const QList<QVariant> ids = FModel->AllIds();
-    for (const QVariant &id : ids) {
-        const int row = FModel->RowOfId(id);
-        if (row < 0)
-            continue;
-        const QModelIndex cell = FModel->index(row, column);
-        const bool value = tag == 0   ? true
-                           : tag == 2 ? false
-                                      : !FModel->data(cell, Qt::EditRole).toBool();
-        if (!FModel->setData(cell, value, Qt::EditRole) || !Post(id))
-            break;
+    const auto how = tag == 0   ? TAutoSetModel::TSetAll::Enable
+                     : tag == 2 ? TAutoSetModel::TSetAll::Disable
+                                : TAutoSetModel::TSetAll::Invert;
+    int refused = -1;
+    QString error;
+    FBusy = true;
+    const bool ok = FModel->SetAllIsSet(how, &refused, &error);
+    // IsSet does not move rows: the current row is found again by its place.
+    const int row = refused >= 0 ? refused : qMax(current.row(), 0);
+    while (FModel->rowCount() <= row && FModel->canFetchMore())
+        FModel->fetchMore();
+    FBusy = false;
+    if (!ok && refused >= 0) {
+        // As posting that row did: its value stays pending with the reason shown.
+        const QModelIndex cell = FModel->index(refused, column);
+        const bool now = FModel->data(cell, Qt::EditRole).toBool();
+        FModel->setData(cell, tag == 0 ? true : tag == 2 ? false : !now, Qt::EditRole);
+        GoTo(refused, current.isValid() ? current.column() : -1);
+        UpdateActions();
+        ShowError(error);
+        return;
     }
-    GoTo(0, -1);
+    GoTo(row, current.isValid() ? current.column() : -1);
+    UpdateActions();
+    if (!ok)
+        ShowError(error);
 }
 
 void TfrmAutoSetting::DataSetInsert1Execute()

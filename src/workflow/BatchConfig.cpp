@@ -2,6 +2,7 @@
 
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
+#include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
 #include "workflow/FormatCheck.h"
 #include "workflow/Prompts.h"
@@ -109,16 +110,12 @@ BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows
     }
 
     out.Enabled = int(enabled.size());
+    BatchDeviceIndex index(devices, bindType);
     int step = 0;
     for (const BatchRowValues &row : enabled) {
         ++step;
         const QString key = BatchRowKey(row, bindType);
-        int match = -1;
-        for (int i = devices.Count() - 1; i >= 0 && match < 0; --i) {
-            const DeviceRecord &d = devices.Row(i).Record;
-            if (d.State != csSuccess && DeviceKey(d, bindType) == key)
-                match = i;
-        }
+        const int match = index.Find(key);
         if (match < 0)
             continue;
         ++out.Matched;
@@ -162,8 +159,17 @@ BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows
         }
         devices.SetRowState(match, csConfiguring);
         TcpLink &tcp = context.Tcp;
+        // The configuration reply on this connection is this device's, whoever else in the
+        // list has the same address; anything else is handled as a listener's reply.
+        auto onReply = [&](const QByteArray &reply, const QString &from) {
+            if (FrameCommandOf(reply) != cmdConfigReply) {
+                context.HandleReply(reply, from);
+                return;
+            }
+            devices.SetRowState(match, DecodeConfigReply(reply).Result == 0 ? csSuccess : csFailed);
+        };
         const bool ok = tcp.OpenTcpLink(device.IPAddr, false, device.Port) &&
-                        tcp.SendTcpFrame(*frame) && tcp.PollTcpReply(context.HandleReply);
+                        tcp.SendTcpFrame(*frame) && tcp.PollTcpReply(onReply);
         // An answer that was no configuration reply leaves the device as unanswered as none.
         if (!ok || devices.Row(match).Record.State == csConfiguring)
             devices.SetRowState(match, csCommFailed);

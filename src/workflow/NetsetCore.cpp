@@ -2,6 +2,7 @@
 
 #include "workflow/AppSettings.h"
 #include "workflow/DeviceStore.h"
+#include "workflow/Prompts.h"
 
 NetsetCore::NetsetCore(IPrompts &prompts, IDatagramSender &sender, ITcpClient &tcpClient,
                        IDeviceStore *store, QObject *parent)
@@ -15,9 +16,11 @@ NetsetCore::NetsetCore(IPrompts &prompts, const TransportSettings &transport,
                        const DatabaseSettings &database, QObject *parent)
     : QObject(parent), FOwnSender(std::make_unique<UdpSender>(transport)),
       FOwnTcp(std::make_unique<QtTcpClient>()), FOwnDM(std::make_unique<TDM>(database)),
+      FOwnStore(std::make_unique<QueuedDeviceStore>(database)),
       FSession(prompts, *FOwnSender, *FOwnTcp)
 {
-    FSession.SetStore(FOwnDM.get());
+    FOwnStore->SetProblemHandler([&prompts](const QString &text) { prompts.ShowMessage(text); });
+    FSession.SetStore(FOwnStore.get());
     Connect();
 }
 

@@ -69,6 +69,9 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     tmrCheckTimeOut.setInterval(5000);
     tmrCheckTimeOut.setSingleShot(true);
     connect(&tmrCheckTimeOut, &QTimer::timeout, this, &NetsetSession::tmrCheckTimeOutTimer);
+    tmrSingleTimeOut.setInterval(5000);
+    tmrSingleTimeOut.setSingleShot(true);
+    connect(&tmrSingleTimeOut, &QTimer::timeout, this, &NetsetSession::tmrSingleTimeOutTimer);
 }
 
 NetsetSession::~NetsetSession() = default;
@@ -199,6 +202,8 @@ void NetsetSession::RemoveDevices()
 {
     FDevices.RemoveDevices();
     FPendingSingle.clear();
+    tmrSingleTimeOut.stop();
+    emit CountChanged(FDevices.Count());
 }
 
 EditorFields NetsetSession::FillEditor(int row)
@@ -291,7 +296,8 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
 
     if (FCommType != 1) {
         QString error;
-        ReportSendError(FSender.SendToDevices(*frame, &error), error);
+        if (ReportSendError(FSender.SendToDevices(*frame, &error), error) && FSetOption == 0)
+            tmrSingleTimeOut.start();
         return;
     }
     FPrompts.SetBusy(true);
@@ -312,14 +318,14 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         FDevices.SetRowState(FDevices.LastRowWithKey(pending.Key), csCommFailed);
 }
 
-void NetsetSession::ConfigureBatch()
+bool NetsetSession::ConfigureBatch()
 {
     if (FConfigureBusy)
-        return;
+        return false;
     BusyScope busy(FConfigureBusy, [this](bool b) { emit ConfigureBusyChanged(b); });
     QList<QSqlRecord> rows;
     if (!FStore || !FStore->OpenAutoSetList(&rows))
-        return;
+        return false;
     // A wait left from an earlier run must not fire in the middle of this one; it goes on after.
     const bool wasWaiting = tmrCheckTimeOut.isActive();
     tmrCheckTimeOut.stop();
@@ -350,6 +356,7 @@ void NetsetSession::ConfigureBatch()
                                   : outcome.BadValues.join(u'\n')));
     if (outcome.Error.isEmpty() && outcome.Enabled == 0)
         FPrompts.ShowStatus(untRes::sStatusNoBatchRows);
+    return outcome.Error.isEmpty() && !outcome.Stopped;
 }
 
 bool NetsetSession::SendConfigUdp(const QByteArray &frame)
@@ -367,4 +374,18 @@ void NetsetSession::tmrCheckTimeOutTimer()
             FDevices.SetRowState(i, csTimeout);
     FDevices.EndBulk();
     emit ConfigureBusyChanged(false);
+}
+
+void NetsetSession::tmrSingleTimeOutTimer()
+{
+    tmrSingleTimeOut.stop();
+    // Over TCP the exchange has ended before this could fire; what still waits was broadcast.
+    FDevices.BeginBulk();
+    for (const PendingSingle &p : std::as_const(FPendingSingle)) {
+        const int row = FDevices.LastRowWithKey(p.Key);
+        if (row >= 0 && FDevices.Row(row).Record.State == csPending)
+            FDevices.SetRowState(row, csTimeout);
+    }
+    FDevices.EndBulk();
+    FPendingSingle.clear();
 }

@@ -1,5 +1,6 @@
 #include "workflow/Unt_Netset.h"
 
+#include "database/QueuedDeviceStore.h"
 #include "database/untAutoSetting.h"
 #include "database/untDM.h"
 #include "labels/DeviceLabels.h"
@@ -54,9 +55,13 @@
 
 Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent)
     : QMainWindow(parent), FServices(services),
-      FCore(services.Prompts, services.Sender, services.TcpClient, services.DM),
+      FCore(services.Prompts, services.Sender, services.TcpClient,
+            services.Store ? static_cast<IDeviceStore *>(services.Store) : services.DM),
       FSession(FCore.Session())
 {
+    if (services.Store)
+        services.Store->SetProblemHandler(
+            [this](const QString &text) { FServices.Prompts.ShowMessage(text); });
     setObjectName(QStringLiteral("frm_NetsetMain"));
     CreateControls();
     connect(&FSession, &NetsetSession::DeviceAdded, this, &Tfrm_NetsetMain::AutoPrintCheck);
@@ -66,6 +71,8 @@ Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent
 Tfrm_NetsetMain::~Tfrm_NetsetMain()
 {
     FormDestroy();
+    if (FServices.Store)
+        FServices.Store->SetProblemHandler({});
 }
 
 void Tfrm_NetsetMain::CreateControls()
@@ -315,7 +322,7 @@ void Tfrm_NetsetMain::FormShow()
     WindowState::Restore(this, RzListView1->header());
     // Without its database the tool would find no batch rows and log no labels without a word.
     QString problem;
-    if (FServices.DM && !FServices.DM->CheckDatabase(&problem))
+    if (FServices.DM && !FServices.DM->CheckDatabase(&problem, true))
         FServices.Prompts.ShowMessage(problem);
 }
 
@@ -332,8 +339,19 @@ void Tfrm_NetsetMain::PrintLabels(bool reprint)
 {
     if (!FServices.Report)
         return;
+    PrintJobLogFn log;
+    if (FServices.Store) {
+        log = [store = FServices.Store](const QList<DeviceRecord> &records, bool again, QString *) {
+            store->AddPrintRecords(records, again);
+            return true;
+        };
+    } else if (FServices.DM) {
+        log = [dm = FServices.DM](const QList<DeviceRecord> &records, bool again, QString *error) {
+            return dm->AddPrintRecords(records, again, error);
+        };
+    }
     const PrintLabelsResult result =
-        PrintDeviceLabels(*FServices.Report, FSession.Devices(), FServices.DM, reprint);
+        PrintDeviceLabels(*FServices.Report, FSession.Devices(), log, reprint, &FServices.Prompts);
     if (result.Labels > 0)
         FServices.Prompts.ShowStatus(untRes::sStatusPrinted.arg(QString::number(result.Labels)));
     if (!result.Ok)

@@ -11,6 +11,7 @@
 class IClock;
 class LabelReport;
 class TDM;
+class QueuedDeviceStore;
 class TAutoSearchTimer;
 class TDeviceEditorPanel;
 class TfrmPrintReport;
@@ -45,6 +46,8 @@ struct NetsetServices
     // The data module (batch rows, print log) and the label report; either may be missing.
     TDM *DM = nullptr;
     LabelReport *Report = nullptr;
+    // Enrolment and the print log off the window's thread; unset: both through DM.
+    QueuedDeviceStore *Store = nullptr;
 };
 
 class Tfrm_NetsetMain : public QMainWindow
