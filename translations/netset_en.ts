@@ -311,6 +311,102 @@
         <translation>%1 devices</translation>
     </message>
     <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>保存对报表的修改吗？</source>
+        <translation>Save the changes to the report?</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>保存失败: </source>
+        <translation>Save failed: </translation>
+    </message>
+    <message>
+        <source>无法打开数据库：%1
+%2</source>
+        <translation>Cannot open the database: %1
+%2</translation>
+    </message>
+    <message>
+        <source>每超过%1个自动打印</source>
+        <translation>Print automatically every %1</translation>
+    </message>
+    <message>
+        <source>没有打印机</source>
+        <translation>No printer</translation>
+    </message>
+    <message>
+        <source>没有可打印的页面</source>
+        <translation>No page to print</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>没有默认打印机</source>
+        <translation>No default printer</translation>
+    </message>
+    <message>
+        <source>找不到打印机 &quot;%1&quot;</source>
+        <translation>Printer &quot;%1&quot; not found</translation>
+    </message>
+    <message>
+        <source>没有可打印的内容</source>
+        <translation>Nothing to print</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹</source>
+        <translation>Cannot create a temporary folder</translation>
+    </message>
+    <message>
+        <source>无法为打印机 &quot;%1&quot; 生成打印内容</source>
+        <translation>Cannot render the print job for printer &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法连接打印服务: %1</source>
+        <translation>Cannot reach the print service: %1</translation>
+    </message>
+    <message>
+        <source>打印机 &quot;%1&quot;: %2</source>
+        <translation>Printer &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>数据格式错误,请检查：%1</source>
+        <translation>Data format error, please check: %1</translation>
+    </message>
+    <message>
+        <source>批量数据表缺少字段 &quot;%1&quot;</source>
+        <translation>The batch data table has no column &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>已打印 %1 张标签</source>
+        <translation>%1 labels printed</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>搜索完成，共 %1 台</source>
+        <translation>Search done, %1 devices</translation>
+    </message>
+    <message>
+        <source>没有启用的批量数据</source>
+        <translation>No enabled batch rows</translation>
+    </message>
+    <message>
+        <source>无法打开标签模板 %1
+%2</source>
+        <translation>Cannot open the label template %1
+%2</translation>
+    </message>
+    <message>
         <source>新增</source>
         <translation>Add</translation>
     </message>

@@ -14,6 +14,7 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include <cstdio>
 #include <cstring>
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
                             .Cards = &sender});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
+    prompts.SetStatusPane(window.findChild<QLabel *>(QStringLiteral("RzStatusPane1")));
     if (quitAfter >= 0)
         new QuitAfterFirstPaint(&window, quitAfter);
     window.show();

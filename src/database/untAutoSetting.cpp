@@ -8,6 +8,7 @@
 #include "database/AutoSetModel.h"
 #include "database/untDM.h"
 #include "sheets/SheetFile.h"
+#include "workflow/ColumnFit.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
 
@@ -329,6 +330,17 @@ void TfrmAutoSetting::FormShow()
             FModel->setHeaderData(c, Qt::Horizontal, untRes::sAsColumns.value(i));
             dbgrd->setColumnWidth(c, kWidths[i]);
         }
+        // The widths above are the minimum: addresses and numbers get the room their widest
+        // text needs in the grid's font, names what the rows hold.
+        using ColumnFit::Content;
+        const Content kinds[] = {Content::Text, Content::Text, Content::Number, Content::Text,
+                                 Content::Mac,  Content::IPv4, Content::Port,   Content::IPv4,
+                                 Content::IPv4, Content::IPv4, Content::Port};
+        QList<ColumnFit::Column> columns;
+        for (int i = 1; i < kFields.size(); ++i) // the check box column keeps its width
+            if (const int c = FieldColumn(kFields[i]); c >= 0)
+                columns.append({c, kinds[i]});
+        ColumnFit::Attach(dbgrd, header, columns);
         if (FModel->rowCount() > 0)
             SetCurrentCell(FModel->index(0, FieldColumn(QStringLiteral("DevName"))));
     }

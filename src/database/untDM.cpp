@@ -267,7 +267,8 @@ bool TDM::CheckDatabase(QString *message, bool forWriting)
     QString error;
     if (!Open(&error)) {
         if (message)
-            *message = QStringLiteral("无法打开数据库：%1\n%2").arg(FSettings.Description(), error);
+            *message = QCoreApplication::translate("untRes", "无法打开数据库：%1\n%2")
+                           .arg(FSettings.Description(), error);
         return false;
     }
     if (forWriting && !Writable(&error)) {

@@ -3,6 +3,8 @@
 #include "workflow/Prompts.h"
 #include "workflow/untPublicFunction.h"
 
+#include <QCoreApplication>
+
 int AutoPrintEvery(const QString &text)
 {
     bool ok = false;
@@ -12,7 +14,7 @@ int AutoPrintEvery(const QString &text)
 
 QString AutoPrintCaption(const QString &text)
 {
-    return QStringLiteral("每超过%1个自动打印").arg(AutoPrintEvery(text));
+    return QCoreApplication::translate("untRes", "每超过%1个自动打印").arg(AutoPrintEvery(text));
 }
 
 bool AutoPrintDue(bool reportLoaded, bool autoPrintOn, const QString &everyText, int rowCount)

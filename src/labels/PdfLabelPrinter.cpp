@@ -1,5 +1,6 @@
 #include "labels/PdfLabelPrinter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -36,7 +37,7 @@ bool PdfLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
             FPainter = std::make_unique<QPainter>();
             if (!FPainter->begin(FWriter.get())) {
                 if (error)
-                    *error = QStringLiteral("无法写入 %1").arg(FFileName);
+                    *error = QCoreApplication::translate("untRes", "无法写入 %1").arg(FFileName);
                 FPainter.reset();
                 FWriter.reset();
                 FFile.reset();
@@ -67,6 +68,6 @@ bool PdfLabelPrinter::Finish(QString *error)
     ok = ok && FFile->error() == QFileDevice::NoError;
     FFile.reset();
     if (!ok && error)
-        *error = QStringLiteral("无法写入 %1：%2").arg(FFileName, reason);
+        *error = QCoreApplication::translate("untRes", "无法写入 %1：%2").arg(FFileName, reason);
     return ok;
 }

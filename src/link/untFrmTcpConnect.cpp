@@ -82,6 +82,9 @@ bool AskTcpTarget(QWidget *owner, QString *host, int *port)
 {
     if (!gFrmTcpConnect)
         gFrmTcpConnect = new TFrmTcpConnect(owner);
+    // Reopened, the dialog starts in its first field again, its text selected to type over.
+    gFrmTcpConnect->edtTcpIP->setFocus();
+    gFrmTcpConnect->edtTcpIP->selectAll();
     if (gFrmTcpConnect->exec() != QDialog::Accepted)
         return false;
     *host = gFrmTcpConnect->edtTcpIP->text();

@@ -4,7 +4,9 @@
 #include "link/TcpLink.h"
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
+#include "workflow/FormatCheck.h"
 #include "workflow/Prompts.h"
+#include "workflow/untRes.h"
 
 #include <QSqlField>
 
@@ -100,13 +102,14 @@ BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows
         BatchRowValues row;
         QString missing;
         if (!ReadBatchRow(record, &row, &missing)) {
-            out.Error = QStringLiteral("批量数据表缺少字段 \"%1\"").arg(missing);
+            out.Error = untRes::sBatchMissingField.arg(missing);
             return out;
         }
         if (row.IsSet)
             enabled << row;
     }
 
+    out.Enabled = int(enabled.size());
     BatchDeviceIndex index(devices, bindType);
     int step = 0;
     for (const BatchRowValues &row : enabled) {
@@ -126,6 +129,17 @@ BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows
         if (!frame) {
             devices.SetRowState(match, csFailed);
             out.BadRows << key;
+            using V = FormatCheck::Value;
+            const QStringList caption = untRes::sAsColumns;
+            out.BadValues << key + QStringLiteral("：") +
+                                 FormatCheck::FirstBadValue({
+                                     {caption.value(5), row.IPAddr, V::Address},
+                                     {caption.value(7), row.SubnetMask, V::Address},
+                                     {caption.value(8), row.Gateway, V::Address},
+                                     {caption.value(9), row.ServerIP, V::Address},
+                                     {caption.value(6), row.Port, V::PortOrEmpty},
+                                     {caption.value(10), row.ServerPort, V::PortOrEmpty},
+                                 });
             continue;
         }
         if (!overTcp) {

@@ -41,11 +41,13 @@ bool SameNetworkValues(const DeviceRecord &device, const BatchRowValues &row);
 
 struct BatchOutcome
 {
-    int Matched = 0;      // rows bound to a listed device
-    int SentOverUdp = 0;  // frames broadcast (their replies come after the run)
-    QStringList BadRows;  // keys of rows whose values do not convert
-    QString Error;        // why the run could not start, if it could not
-    bool Stopped = false; // a send failed and the run ended there
+    int Matched = 0;       // rows bound to a listed device
+    int SentOverUdp = 0;   // frames broadcast (their replies come after the run)
+    QStringList BadRows;   // keys of rows whose values do not convert
+    QStringList BadValues; // for each of them 'key：caption "text"' of the value that failed
+    int Enabled = 0;       // rows marked IsSet
+    QString Error;         // why the run could not start, if it could not
+    bool Stopped = false;  // a send failed and the run ended there
     bool Cancelled = false;
 };
 

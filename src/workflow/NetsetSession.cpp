@@ -3,6 +3,7 @@
 #include "link/DeviceText.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/DeviceStore.h"
+#include "workflow/FormatCheck.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/untRes.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const QString kWriterName = QStringLiteral("tolvenexwrite");
-const QString kAppTitle = QStringLiteral("网络参数配置工具");
 
 QString AsciiLower(const QString &text)
 {
@@ -63,7 +63,7 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     : QObject(parent), FPrompts(prompts), FSender(sender),
       FTcp(tcpClient, [this](const QString &text) {
           FPrompts.SetBusy(false);
-          FPrompts.ShowMessage(text, kAppTitle);
+          FPrompts.ShowMessage(text, untRes::sAppTitle);
       })
 {
     tmrCheckTimeOut.setInterval(5000);
@@ -80,7 +80,7 @@ NetsetSession::~NetsetSession() = default;
 
 QString NetsetSession::CountText(int count)
 {
-    return QStringLiteral("共%1台").arg(count);
+    return untRes::sCountFormat.arg(QString::number(count));
 }
 
 bool NetsetSession::SendSearch()
@@ -121,7 +121,7 @@ void NetsetSession::SearchOverTcp(const QByteArray &request)
                     });
     FPrompts.SetBusy(false);
     if (!ok)
-        FPrompts.ShowMessage(QStringLiteral("通讯失败"));
+        FPrompts.ShowMessage(untRes::sCommFailed);
 }
 
 void NetsetSession::ProcessReply(const QByteArray &received, const QString &senderIP,
@@ -250,7 +250,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
                                       const EditorCaptions &captions)
 {
     if (selectedRow < 0 || selectedRow >= FDevices.Count()) {
-        FPrompts.ShowMessage(QStringLiteral("请选择需要设置的设备"));
+        FPrompts.ShowMessage(untRes::sSelectDevice);
         return;
     }
     const std::pair<const QString &, const QString &> required[] = {
@@ -264,7 +264,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     };
     for (const auto &[text, caption] : required)
         if (Trimmed(text).isEmpty()) {
-            FPrompts.ShowMessage(QStringLiteral(" \"%1\" 不能为空").arg(caption));
+            FPrompts.ShowMessage(untRes::sFieldEmpty.arg(caption));
             return;
         }
 
@@ -285,7 +285,15 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         PortTextToInt(fields.ServerPort, &c.ServerPort))
         frame = BuildConfigCommand(c);
     if (!frame) {
-        FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查"));
+        using V = FormatCheck::Value;
+        FPrompts.ShowMessage(FormatCheck::Message(FormatCheck::FirstBadValue({
+            {captions.IP, c.IP, V::Address},
+            {captions.Mask, c.Mask, V::Address},
+            {captions.Gateway, c.Gateway, V::Address},
+            {captions.ServerIP, c.ServerIP, V::Address},
+            {captions.DevicePort, fields.DevicePort, V::Port},
+            {captions.ServerPort, fields.ServerPort, V::Port},
+        })));
         return;
     }
 
@@ -384,8 +392,12 @@ bool NetsetSession::ConfigureBatch()
     if (!outcome.Error.isEmpty())
         FPrompts.ShowMessage(outcome.Error);
     if (!outcome.BadRows.isEmpty())
-        FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查") + u'\n' +
-                             outcome.BadRows.join(QStringLiteral(", ")));
+        FPrompts.ShowMessage(untRes::sDataFormatError + u'\n' +
+                             (outcome.BadValues.isEmpty()
+                                  ? outcome.BadRows.join(QStringLiteral(", "))
+                                  : outcome.BadValues.join(u'\n')));
+    if (outcome.Error.isEmpty() && outcome.Enabled == 0)
+        FPrompts.ShowStatus(untRes::sStatusNoBatchRows);
     return outcome.Error.isEmpty() && !outcome.Stopped;
 }
 

@@ -14,6 +14,9 @@ public:
     // A plain message box with one OK button; an empty title means the application's name.
     virtual void ShowMessage(const QString &text, const QString &title = QString()) = 0;
 
+    // What just happened, in a line the technician need not answer (the window's status bar).
+    virtual void ShowStatus(const QString & /*text*/) {}
+
     // The TCP target dialog: false when it was not confirmed.
     virtual bool AskTcpTarget(QString *host, int *port) = 0;
 

@@ -17,6 +17,7 @@
 #include "workflow/Prompts.h"
 #include "workflow/StartupSettings.h"
 #include "workflow/WidgetNaming.h"
+#include "workflow/WindowState.h"
 #include "workflow/WriterMode.h"
 #include "workflow/untPublicFunction.h"
 #include "workflow/untRes.h"
@@ -45,6 +46,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -76,7 +80,9 @@ Tfrm_NetsetMain::~Tfrm_NetsetMain()
 
 void Tfrm_NetsetMain::CreateControls()
 {
-    resize(1024, 760);
+    // Fits a 1366×768 screen with its task bar; the right panel scrolls when the window is lower.
+    resize(1024, 700);
+    setMinimumSize(640, 480);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -122,7 +128,11 @@ void Tfrm_NetsetMain::CreateControls()
     RzListView1->viewport()->installEventFilter(this);
     body->addWidget(RzListView1, 1);
 
-    auto *pnlRight = Named(new QWidget(central), "pnlRight");
+    auto *rightScroll = Named(new QScrollArea(central), "pnlRightScroll");
+    rightScroll->setWidgetResizable(true);
+    rightScroll->setFrameShape(QFrame::NoFrame);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *pnlRight = Named(new QWidget(rightScroll), "pnlRight");
     pnlRight->setFixedWidth(330);
     auto *rightLayout = new QVBoxLayout(pnlRight);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +159,9 @@ void Tfrm_NetsetMain::CreateControls()
     connect(btnBatch, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnBatchClick);
     rightLayout->addWidget(btnBatch);
     rightLayout->addStretch();
-    body->addWidget(pnlRight);
+    rightScroll->setWidget(pnlRight);
+    rightScroll->setFixedWidth(330 + rightScroll->verticalScrollBar()->sizeHint().width());
+    body->addWidget(rightScroll);
     mainLayout->addLayout(body, 1);
 
     mainLayout->addWidget(CreatePrintOptions());
@@ -181,6 +193,29 @@ void Tfrm_NetsetMain::CreateControls()
             [this](bool busy) { btnDevQry->setEnabled(!busy); });
     connect(&FSession, &NetsetSession::ConfigureBusyChanged, btnSetDevice,
             [this](bool busy) { btnSetDevice->setEnabled(!busy); });
+    // Keys: F5 searches, Ctrl+Enter sets, Delete in the list clears it, Ctrl+P prints, Ctrl+Q
+    // ends the program.
+    // (A button's own shortcut would be replaced whenever its caption changes.)
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, btnDevQry,
+            [this] {
+                if (btnDevQry->isEnabled())
+                    btnDevQry->click();
+            });
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, btnSetDevice, [this] {
+            if (btnSetDevice->isEnabled())
+                btnSetDevice->click();
+        });
+    auto *clearKey = new QShortcut(QKeySequence(Qt::Key_Delete), RzListView1);
+    clearKey->setContext(Qt::WidgetShortcut);
+    connect(clearKey, &QShortcut::activated, btnClear2, &QPushButton::click);
+    mniExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this), &QShortcut::activated, this,
+            [this] {
+                if (pnlPrintOpt->isVisible() && btnRePrintID->isEnabled())
+                    btnRePrintID->click();
+            });
     connect(&FSession, &NetsetSession::CountChanged, RzFieldStatus1,
             [this](int count) { RzFieldStatus1->setText(NetsetSession::CountText(count)); });
     connect(&FCore.Receiver(), &UdpReceiver::DatagramsDropped, RzStatusPane1, [this](qint64 n) {
@@ -307,6 +342,7 @@ void Tfrm_NetsetMain::FormShow()
     rgSetOptionsClick();
     FReportLoaded = LoadLabelTemplate();
     pnlPrintOpt->setVisible(FReportLoaded);
+    WindowState::Restore(this, RzListView1->header());
     // Without its database the tool would find no batch rows and log no labels without a word.
     QString problem;
     if (FServices.DM && !FServices.DM->CheckDatabase(&problem, true))
@@ -339,6 +375,8 @@ void Tfrm_NetsetMain::PrintLabels(bool reprint)
     }
     const PrintLabelsResult result =
         PrintDeviceLabels(*FServices.Report, FSession.Devices(), log, reprint, &FServices.Prompts);
+    if (result.Labels > 0)
+        FServices.Prompts.ShowStatus(untRes::sStatusPrinted.arg(QString::number(result.Labels)));
     if (!result.Ok)
         FServices.Prompts.ShowMessage(result.Error);
 }
@@ -374,8 +412,7 @@ void Tfrm_NetsetMain::btnDesignClick()
     if (FServices.Report->LoadFromFile(FReportPath, &error))
         FServices.Report->DesignReport();
     else
-        FServices.Prompts.ShowMessage(
-            QStringLiteral("无法打开标签模板 %1\n%2").arg(FReportPath, error));
+        FServices.Prompts.ShowMessage(QString(untRes::sTemplateOpenFailed).arg(FReportPath, error));
     btnDesign->setEnabled(true);
 }
 
@@ -394,6 +431,7 @@ void Tfrm_NetsetMain::closeEvent(QCloseEvent *event)
 
 void Tfrm_NetsetMain::FormClose()
 {
+    WindowState::Save(this, RzListView1->header());
     AppSettings settings;
     settings.AutoEnrol = FSession.AutoEnrol();
     settings.BindType = FSession.BindType();
@@ -554,7 +592,17 @@ void Tfrm_NetsetMain::mniExportDevicesClick()
 
 void Tfrm_NetsetMain::btnDevQryClick()
 {
-    FSession.SendSearch();
+    if (!FSession.SendSearch())
+        return;
+    // Over TCP the answer is in when SendSearch returns; broadcast replies come in for a while.
+    auto done = [this] {
+        FServices.Prompts.ShowStatus(
+            untRes::sStatusSearched.arg(QString::number(FSession.Devices().Count())));
+    };
+    if (FSession.CommType() == 1)
+        done();
+    else
+        QTimer::singleShot(kSearchSettle, this, done);
 }
 
 void Tfrm_NetsetMain::btnClearClick()

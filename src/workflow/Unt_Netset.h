@@ -121,6 +121,9 @@ private:
     EditorFields EditorTexts() const;
     EditorCaptions EditorLabelCaptions() const;
 
+    // How long after a broadcast search its replies are taken to be in, for the status bar.
+    static constexpr int kSearchSettle = 1500;
+
     NetsetServices FServices;
     NetsetCore FCore;
     NetsetSession &FSession;

@@ -11,13 +11,40 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+void WidgetPrompts::ShowStatus(const QString &text)
+{
+    if (FStatusPane)
+        FStatusPane->setText(text);
+}
+
+QMessageBox::Icon WidgetPrompts::MessageIcon(const QString &text)
+{
+    // The messages carry no kind of their own: what was done ("已…") reads as information, failures
+    // of the tool or the network as errors, the rest (what the technician must correct) as
+    // warnings.
+    const QString plain = text.trimmed();
+    if (plain.startsWith(u'已'))
+        return QMessageBox::Information;
+    for (const QString &error : {QString(untRes::sCommFailed), QString(untRes::sConnectFailed),
+                                 QString(untRes::sPortInUse)})
+        if (plain.startsWith(error))
+            return QMessageBox::Critical;
+    if (plain.startsWith(QStringLiteral("无法")) || plain.startsWith(QStringLiteral("Cannot")) ||
+        plain.startsWith(QStringLiteral("Could not")))
+        return QMessageBox::Critical;
+    return QMessageBox::Warning;
+}
+
 void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
 {
     // The technician must be able to answer a box even in the middle of a network wait.
     const bool wasBusy = FBusy;
     SetBusy(false);
-    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? untRes::sAppTitle : title, text,
-                    QMessageBox::Ok, FWindow);
+    const QString caption = title.isEmpty() ? QString(untRes::sAppTitle) : title;
+    QMessageBox box(MessageIcon(text), caption, text, QMessageBox::Ok, FWindow);
+    // A box is as wide as its title, which the window manager would otherwise cut.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }")
+                          .arg(box.fontMetrics().horizontalAdvance(caption) + 80));
     box.exec();
     SetBusy(wasBusy);
 }

@@ -2,6 +2,8 @@
 
 #include "workflow/Prompts.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
@@ -15,7 +17,13 @@ public:
     // Boxes and dialogs are shown over window; it may be set after construction.
     void SetWindow(QWidget *window) { FWindow = window; }
 
+    // The icon of a message box for text.
+    static QMessageBox::Icon MessageIcon(const QString &text);
+    // The status bar's first pane, where ShowStatus writes.
+    void SetStatusPane(QLabel *pane) { FStatusPane = pane; }
+
     void ShowMessage(const QString &text, const QString &title = QString()) override;
+    void ShowStatus(const QString &text) override;
     bool AskTcpTarget(QString *host, int *port) override;
     void SetBusy(bool busy) override;
     bool AskCommType(int *choice, bool *nextNo) override;
@@ -28,6 +36,7 @@ public:
 
 private:
     QPointer<QWidget> FWindow;
+    QPointer<QLabel> FStatusPane;
     std::unique_ptr<QProgressDialog> FProgress;
     bool FBusy = false;
 };

@@ -96,6 +96,14 @@ const TableText sConnectFailed{QT_TRANSLATE_NOOP("untRes", "连接失败,请检�
 const TableText sCommFailed{QT_TRANSLATE_NOOP("untRes", "通讯失败")};
 const TableText sCountFormat{QT_TRANSLATE_NOOP("untRes", "共%1台")};
 const TableText sBatchRetry{QT_TRANSLATE_NOOP("untRes", "重试 %1/%2")};
+const TableText sDataFormatDetail{QT_TRANSLATE_NOOP("untRes", "数据格式错误,请检查：%1")};
+const TableText sBatchMissingField{QT_TRANSLATE_NOOP("untRes", "批量数据表缺少字段 \"%1\"")};
+
+const TableText sStatusPrinted{QT_TRANSLATE_NOOP("untRes", "已打印 %1 张标签")};
+const TableText sStatusExported{QT_TRANSLATE_NOOP("untRes", "已导出到 %1")};
+const TableText sStatusSearched{QT_TRANSLATE_NOOP("untRes", "搜索完成，共 %1 台")};
+const TableText sStatusNoBatchRows{QT_TRANSLATE_NOOP("untRes", "没有启用的批量数据")};
+const TableText sTemplateOpenFailed{QT_TRANSLATE_NOOP("untRes", "无法打开标签模板 %1\n%2")};
 
 const TableText sAsInsert{QT_TRANSLATE_NOOP("untRes", "新增")};
 const TableText sAsEdit{QT_TRANSLATE_NOOP("untRes", "修改")};

@@ -90,10 +90,20 @@ extern const TableText sPortInUse;
 extern const TableText sSelectDevice;
 extern const TableText sFieldEmpty; // %1: the label's caption
 extern const TableText sDataFormatError;
+extern const TableText sDataFormatDetail; // %1: the field's caption and the text that failed
 extern const TableText sConnectFailed;
 extern const TableText sCommFailed;
-extern const TableText sCountFormat; // %1: the number of rows
-extern const TableText sBatchRetry;  // %1 of %2 retry rounds
+extern const TableText sCountFormat;       // %1: the number of rows
+extern const TableText sBatchRetry;        // %1 of %2 retry rounds
+extern const TableText sCountFormat;       // %1: the number of rows
+extern const TableText sBatchMissingField; // %1: the column's name
+
+// What just happened, in the status bar
+extern const TableText sStatusPrinted;  // %1: the number of labels
+extern const TableText sStatusExported; // %1: the file
+extern const TableText sStatusSearched; // %1: the number of devices listed
+extern const TableText sStatusNoBatchRows;
+extern const TableText sTemplateOpenFailed; // %1: the file, %2: why
 
 // Batch data window
 extern const TableText sAsInsert;

@@ -254,21 +254,25 @@ private slots:
         // Compared as text, not as addresses.
         QCOMPARE(ShownIPs(*w), (QStringList{"192.168.0.9", "192.168.0.10", "10.0.0.1"}));
 
+        // The widths are the minimum; a column is wider when its content needs it.
         QStringList columns;
         const QHeaderView *header = w->dbgrd->horizontalHeader();
+        const int minimum[] = {25, 65, 65, 65, 100, 90, 62, 90, 90, 90, 75};
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
-            if (!header->isSectionHidden(logical))
-                columns << QStringLiteral("%1|%2|%3")
-                               .arg(w->Model()->record().fieldName(logical).toLower(),
-                                    w->Model()->headerData(logical, Qt::Horizontal).toString())
-                               .arg(header->sectionSize(logical));
+            if (!header->isSectionHidden(logical)) {
+                QVERIFY(header->sectionSize(logical) >= minimum[columns.size()]);
+                columns << QStringLiteral("%1|%2").arg(
+                    w->Model()->record().fieldName(logical).toLower(),
+                    w->Model()->headerData(logical, Qt::Horizontal).toString());
+            }
         }
-        QCOMPARE(columns, (QStringList{"isset|启用|25", "devname|设备名称|65", "devid|设备ID|65",
-                                       "devno|设备标记|65", "macaddr|Mac 地址|100",
-                                       "ipaddr|IP 地址|90", "port|设备端口号|62",
-                                       "subnetmask|子网掩码|90", "gateway|默认网关 |90",
-                                       "serverip|服务器IP|90", "serverport|服务器端口号|75"}));
+        QCOMPARE(header->sectionSize(header->logicalIndex(0)), 25);
+        QCOMPARE(columns,
+                 (QStringList{"isset|启用", "devname|设备名称", "devid|设备ID", "devno|设备标记",
+                              "macaddr|Mac 地址", "ipaddr|IP 地址", "port|设备端口号",
+                              "subnetmask|子网掩码", "gateway|默认网关 ", "serverip|服务器IP",
+                              "serverport|服务器端口号"}));
         QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 0, "DevName"));
 
         QStringList buttons;

@@ -19,6 +19,7 @@ public:
         if (OnMessage)
             OnMessage();
     }
+    void ShowStatus(const QString &text) override { Statuses << text; }
     bool AskTcpTarget(QString *host, int *port) override
     {
         ++Asked;
@@ -58,6 +59,7 @@ public:
         return true;
     }
     QStringList Messages;
+    QStringList Statuses;
     QStringList Titles;
     // Runs while a message is "open", as a real box would run the event loop.
     std::function<void()> OnMessage;

@@ -252,7 +252,9 @@ private slots:
         QCOMPARE(f.State(1), QString("失败"));
         QCOMPARE(f.State(0), QString("失败"));
         QCOMPARE(f.sender.Sent.size(), 1);
-        QCOMPARE(f.prompts.Messages, QStringList{"数据格式错误,请检查\n2, 1"});
+        // Each bad row says which of its values failed.
+        QCOMPARE(f.prompts.Messages,
+                 QStringList{"数据格式错误,请检查\n2：默认网关 \"\"\n1：设备端口号 \"abc\""});
         QVERIFY(!f.session.ConfigureBusy());
     }
 

@@ -471,14 +471,16 @@ private slots:
             << true << QStringList{"Edit13="} << QStringList{" \"服务器端口号\" 不能为空"} << false;
         QTest::newRow("as listed") << true << QStringList() << QStringList() << true;
         QTest::newRow("empty name") << true << QStringList{"Edit5="} << QStringList() << true;
-        QTest::newRow("192.168..1")
-            << true << QStringList{"Edit7=192.168..1"} << QStringList{format} << false;
+        // The message names the field and the text that failed.
+        QTest::newRow("192.168..1") << true << QStringList{"Edit7=192.168..1"}
+                                    << QStringList{format + "：IP 地址 \"192.168..1\""} << false;
         QTest::newRow("192.168.1.300")
-            << true << QStringList{"Edit8=192.168.1.300"} << QStringList{format} << false;
-        QTest::newRow("port 70000")
-            << true << QStringList{"Edit12=70000"} << QStringList{format} << false;
-        QTest::newRow("pasted abc")
-            << true << QStringList{"Edit12=", "paste:Edit12=abc"} << QStringList{format} << false;
+            << true << QStringList{"Edit8=192.168.1.300"}
+            << QStringList{format + "：子网掩码 \"192.168.1.300\""} << false;
+        QTest::newRow("port 70000") << true << QStringList{"Edit12=70000"}
+                                    << QStringList{format + "：设备端口号 \"70000\""} << false;
+        QTest::newRow("pasted abc") << true << QStringList{"Edit12=", "paste:Edit12=abc"}
+                                    << QStringList{format + "：设备端口号 \"abc\""} << false;
     }
     void editorChecks()
     {
