@@ -11,9 +11,9 @@
 // How the frames of a broadcast run are paced and repeated ([Network] in NetSet.ini).
 struct PacerSettings
 {
-    int Window = 16;     // BatchWindow: frames outstanding at most
-    int GapMs = 20;      // BatchGapMs: an unanswered frame holds its slot this long
-    int Retries = 2;     // BatchRetries: rounds after the first for devices still configuring
+    int Window = 16; // BatchWindow: frames outstanding at most
+    int GapMs = 20;  // BatchGapMs: an unanswered frame holds its slot this long
+    int Retries = 2; // BatchRetries: rounds after the first for devices still configuring
 
     static PacerSettings Read();
 };
