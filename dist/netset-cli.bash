@@ -15,7 +15,7 @@ _netset_cli()
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'search set batch print records db paths --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'search set batch print records history db paths --help --version' -- "$cur"))
         return
     fi
 
@@ -37,10 +37,11 @@ _netset_cli()
     local options
     case $verb in
         search) options='--wait --json --tcp' ;;
-        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait' ;;
-        batch) options='--wait --tcp --json' ;;
+        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --force' ;;
+        batch) options='--wait --tcp --json --dry-run --force' ;;
         print) options='--reprint --wait --printer --pdf' ;;
         records) options='--from --to --reprint --export --json' ;;
+        history) options='--from --to --mac --export --json' ;;
         db)
             if [[ ${COMP_WORDS[COMP_CWORD - 1]} == db ]]; then
                 COMPREPLY=($(compgen -W 'init' -- "$cur"))

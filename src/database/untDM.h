@@ -68,6 +68,9 @@ public:
     // Enters a found device into AutoSetNet: a new row takes the device's values and IsSet true;
     // the first existing row keeps its values. Both get the device's SysID and DevID.
     bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override;
+    // ConfigLog, through ConfigHistory on this connection.
+    bool RecordConfigs(QList<ConfigLogEntry> &entries) override;
+    bool SetConfigOutcomes(const QList<ConfigOutcome> &outcomes) override;
 
     bool AddPrintRecord(const DeviceRecord &record, bool reprint);
 

@@ -1,5 +1,7 @@
 #include "workflow/DeviceJson.h"
 
+#include "workflow/DeviceListModel.h"
+
 QJsonObject DeviceJson(const DeviceRecord &device)
 {
     QJsonObject o;
@@ -22,5 +24,12 @@ QJsonObject DeviceJson(const DeviceRecord &device)
     o["State"] = device.State;
     o["StateText"] = StateText(device.State);
     o["Printed"] = device.Printed;
+    return o;
+}
+
+QJsonObject DeviceJson(const DeviceListModel &devices, int row)
+{
+    QJsonObject o = DeviceJson(devices.Row(row).Record);
+    o["IPConflict"] = devices.IsConflicting(row);
     return o;
 }

@@ -55,4 +55,5 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
 {
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
+    FSession.SetBatchPreview(settings.BatchPreview);
 }

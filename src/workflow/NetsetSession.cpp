@@ -143,10 +143,13 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
     case cmdConfigReply: {
         const ConfigReplyInfo reply = DecodeConfigReply(received);
         if (FSetOption != 0) {
-            FDevices.SetDeviceState(reply.Key, reply.Result == 0 ? csSuccess : csFailed, senderIP);
+            NoteOutcome(FDevices.SetDeviceState(reply.Key, reply.Result == 0 ? csSuccess : csFailed,
+                                                senderIP));
         } else {
             HandleSingleReply(reply, senderIP);
         }
+        if (FReplyDepth == 0)
+            FlushOutcomes();
         break;
     }
     default:
@@ -178,10 +181,12 @@ void NetsetSession::HandleSingleReply(const ConfigReplyInfo &reply, const QStrin
     } else {
         FDevices.SetRowState(row, csFailed);
     }
+    NoteOutcome(row);
 }
 
 void NetsetSession::BeginReplies()
 {
+    ++FReplyDepth;
     FDevices.BeginBulk();
     if (FStore)
         FStore->BeginReports();
@@ -189,6 +194,8 @@ void NetsetSession::BeginReplies()
 
 void NetsetSession::EndReplies()
 {
+    if (FReplyDepth > 0 && --FReplyDepth == 0)
+        FlushOutcomes();
     FDevices.EndBulk();
     if (FStore)
         FStore->EndReports();
@@ -252,6 +259,18 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
             return;
         }
 
+    // A second device on one address is the worst outcome of a write: ask before it happens.
+    {
+        const DeviceRecord &target = FDevices.Row(selectedRow).Record;
+        bool more = false;
+        const QString ip = Trimmed(fields.IP);
+        const QStringList users =
+            FDevices.Conflicts().UsersOf(ip, target.SysID, target.MacAddr, 3, &more);
+        if (!users.isEmpty() &&
+            !FPrompts.AskYesNo(AddressConflicts::TakenQuestion(ip, users, more)))
+            return;
+    }
+
     FDevices.SetRowState(selectedRow, csPending);
 
     ConfigCommandFields c;
@@ -275,6 +294,16 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
 
     const DeviceRow &row = FDevices.Row(selectedRow);
     PendingSingle pending{row.Record.SysID, row.Record.IPAddr, c.IP, fields.Name, fields.IP};
+    ConfigLogEntry entry;
+    entry.Mode = ConfigHistory::ModeSingle();
+    entry.Transport =
+        FCommType == 1 ? ConfigHistory::TransportTcp() : ConfigHistory::TransportUdp();
+    entry.SysID = row.Record.SysID;
+    entry.MacAddr = row.Record.MacAddr;
+    entry.DevID = row.Record.DevID;
+    entry.Before = ConfigValues::FromRecord(row.Record);
+    entry.Sent = ConfigValues::FromCommand(c);
+    entry.State = StateText(csPending);
     FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
     // With no option chosen the reply is handled the batch way: nothing waits for it here.
     if (FSetOption == 0)
@@ -282,7 +311,9 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
 
     if (FCommType != 1) {
         QString error;
-        ReportSendError(FSender.SendToDevices(*frame, &error), error);
+        entry.Time = QDateTime::currentDateTime();
+        if (ReportSendError(FSender.SendToDevices(*frame, &error), error))
+            RecordHistory({entry});
         return;
     }
     FPrompts.SetBusy(true);
@@ -290,6 +321,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
         return;
     }
+    RecordHistory({entry});
     FTcpSingleKey = pending.Key;
     const bool ok = FTcp.SendTcpFrame(*frame) &&
                     FTcp.PollTcpReply([this](const QByteArray &reply, const QString &from) {
@@ -301,6 +333,8 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     // The tool knows the exchange failed: say so rather than leave the row waiting.
     if (!ok)
         FDevices.SetRowState(FDevices.LastRowWithKey(pending.Key), csCommFailed);
+    NoteOutcome(FDevices.LastRowWithKey(pending.Key));
+    FlushOutcomes();
 }
 
 void NetsetSession::ConfigureBatch()
@@ -310,6 +344,13 @@ void NetsetSession::ConfigureBatch()
     BusyScope busy(FConfigureBusy, [this](bool b) { emit ConfigureBusyChanged(b); });
     QList<QSqlRecord> rows;
     if (!FStore || !FStore->OpenAutoSetList(&rows))
+        return;
+    const BatchPlan plan = PlanBatch(FDevices, FBindType, rows);
+    if (!plan.Error.isEmpty()) {
+        FPrompts.ShowMessage(plan.Error);
+        return;
+    }
+    if (FBatchPreview && !FPrompts.ConfirmBatchPlan(plan))
         return;
     // A wait left from an earlier run must not fire in the middle of this one; it goes on after.
     const bool wasWaiting = tmrCheckTimeOut.isActive();
@@ -325,8 +366,32 @@ void NetsetSession::ConfigureBatch()
         .HandleReply = [this](const QByteArray &reply,
                               const QString &from) { ProcessReply(reply, from); },
     };
-    const BatchOutcome outcome = RunBatch(context, rows);
+    QList<BatchSent> sent;
+    const BatchOutcome outcome = ExecuteBatch(context, plan, &sent);
     FPrompts.EndProgress();
+    QList<ConfigLogEntry> entries;
+    entries.reserve(sent.size());
+    for (const BatchSent &s : sent) {
+        ConfigLogEntry e;
+        e.Time = s.Time;
+        e.Mode = ConfigHistory::ModeBatch();
+        e.Transport = s.OverTcp ? ConfigHistory::TransportTcp() : ConfigHistory::TransportUdp();
+        e.SysID = s.Item.Device.SysID;
+        e.MacAddr = s.Item.Device.MacAddr;
+        e.DevID = s.Item.Device.DevID;
+        e.Before = ConfigValues::FromRecord(s.Item.Device);
+        e.Sent = ConfigValues::FromRecord(s.Item.Device); // the name stays the device's own
+        e.Sent.IPAddr = s.Item.Values.IPAddr;
+        e.Sent.SubnetMask = s.Item.Values.SubnetMask;
+        e.Sent.Gateway = s.Item.Values.Gateway;
+        e.Sent.ServerIP = s.Item.Values.ServerIP;
+        e.Sent.Port = s.Item.Values.Port.toInt();
+        e.Sent.ServerPort = s.Item.Values.ServerPort.toInt();
+        const int row = FDevices.LastRowWithKey(e.SysID);
+        e.State = StateText(row < 0 ? int(csConfiguring) : int(FDevices.Row(row).Record.State));
+        entries << e;
+    }
+    RecordHistory(std::move(entries));
     emit HoldReplies(false);
     // Devices that never answer a broadcast frame end as timed out rather than configuring; the
     // wait starts when the frames went out, not when a message below is closed.
@@ -350,8 +415,43 @@ void NetsetSession::tmrCheckTimeOutTimer()
     tmrCheckTimeOut.stop();
     FDevices.BeginBulk();
     for (int i = 0; i < FDevices.Count(); ++i)
-        if (FDevices.Row(i).Record.State == csConfiguring)
+        if (FDevices.Row(i).Record.State == csConfiguring) {
             FDevices.SetRowState(i, csTimeout);
+            NoteOutcome(i);
+        }
     FDevices.EndBulk();
+    FlushOutcomes();
     emit ConfigureBusyChanged(false);
+}
+
+void NetsetSession::RecordHistory(QList<ConfigLogEntry> entries)
+{
+    if (!FStore || entries.isEmpty() || !FStore->RecordConfigs(entries))
+        return;
+    for (const ConfigLogEntry &e : entries)
+        if (e.State == StateText(csPending) || e.State == StateText(csConfiguring))
+            FHistoryOf.insert(e.SysID, e.ID);
+}
+
+void NetsetSession::NoteOutcome(int row)
+{
+    if (row < 0 || row >= FDevices.Count() || FHistoryOf.isEmpty())
+        return;
+    const DeviceRecord &r = FDevices.Row(row).Record;
+    if (r.State == csPending || r.State == csConfiguring)
+        return;
+    const auto it = FHistoryOf.constFind(r.SysID);
+    if (it == FHistoryOf.cend())
+        return;
+    FOutcomes.append({it.value(), StateText(r.State)});
+    FHistoryOf.erase(it);
+}
+
+void NetsetSession::FlushOutcomes()
+{
+    if (FOutcomes.isEmpty())
+        return;
+    if (FStore)
+        FStore->SetConfigOutcomes(FOutcomes);
+    FOutcomes.clear();
 }

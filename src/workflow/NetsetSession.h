@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConfigHistory.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/DeviceListModel.h"
@@ -68,6 +69,10 @@ public:
     int SetOption() const { return FSetOption; }
     void SetSetOption(int option) { FSetOption = option; }
 
+    // A batch run shows its plan first ([APPSet] BatchPreview).
+    bool BatchPreview() const { return FBatchPreview; }
+    void SetBatchPreview(bool on) { FBatchPreview = on; }
+
     // Enrolled devices and batch rows; none: nothing is enrolled and a batch run does not start.
     void SetStore(IDeviceStore *store) { FStore = store; }
     IDeviceStore *Store() const { return FStore; }
@@ -127,6 +132,11 @@ private:
     void HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP);
     bool ReportSendError(bool ok, const QString &error);
     bool SendConfigUdp(const QByteArray &frame);
+    // The change history: entries recorded together; those still awaiting an outcome are kept by
+    // device key until the reply, the time-out or a failure decides it.
+    void RecordHistory(QList<ConfigLogEntry> entries);
+    void NoteOutcome(int row);
+    void FlushOutcomes();
 
     quint8 FCommType = 0;
     bool FWriterMode = false;
@@ -145,4 +155,8 @@ private:
     bool FConfigureBusy = false;
     QList<PendingSingle> FPendingSingle;
     QString FTcpSingleKey; // the device on the open TCP exchange
+    bool FBatchPreview = true;
+    QHash<QString, qint64> FHistoryOf; // device key -> ConfigLog entry awaiting its outcome
+    QList<ConfigOutcome> FOutcomes;    // decided, not yet written
+    int FReplyDepth = 0;
 };

@@ -146,6 +146,9 @@ void Tfrm_NetsetMain::CreateControls()
     statusBar()->addWidget(RzStatusPane1, 1);
     statusBar()->addWidget(RzClockStatus1);
     statusBar()->addWidget(RzFieldStatus1);
+    lblIPConflicts = Named(new QLabel(this), "lblIPConflicts");
+    lblIPConflicts->setVisible(false);
+    statusBar()->addWidget(lblIPConflicts);
     statusBar()->addWidget(RzVersionInfoStatus1);
     FClockTimer = Named(new QTimer(this), "FClockTimer");
     FClockTimer->setInterval(1000);
@@ -167,6 +170,11 @@ void Tfrm_NetsetMain::CreateControls()
             [this](bool busy) { btnSetDevice->setEnabled(!busy); });
     connect(&FSession, &NetsetSession::CountChanged, RzFieldStatus1,
             [this](int count) { RzFieldStatus1->setText(NetsetSession::CountText(count)); });
+    connect(&FSession.Devices(), &DeviceListModel::ConflictCountChanged, lblIPConflicts,
+            [this](int count) {
+                lblIPConflicts->setText(AddressConflicts::StatusText(count));
+                lblIPConflicts->setVisible(count > 0);
+            });
 }
 
 QWidget *Tfrm_NetsetMain::CreateEditor()

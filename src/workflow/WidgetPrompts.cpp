@@ -1,6 +1,7 @@
 #include "workflow/WidgetPrompts.h"
 
 #include "link/untFrmTcpConnect.h"
+#include "workflow/BatchPreviewDialog.h"
 #include "workflow/untFrmCommuniType.h"
 #include "workflow/untRes.h"
 
@@ -18,6 +19,25 @@ void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
                     QMessageBox::Ok, FWindow);
     box.exec();
     SetBusy(wasBusy);
+}
+
+bool WidgetPrompts::AskYesNo(const QString &text, const QString &title)
+{
+    const bool wasBusy = FBusy;
+    SetBusy(false);
+    QMessageBox box(QMessageBox::Question, title.isEmpty() ? untRes::sAppTitle : title, text,
+                    QMessageBox::Yes | QMessageBox::No, FWindow);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    SetBusy(wasBusy);
+    return yes;
+}
+
+bool WidgetPrompts::ConfirmBatchPlan(const BatchPlan &plan)
+{
+    TBatchPreviewDialog dialog(plan, FWindow);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool WidgetPrompts::AskTcpTarget(QString *host, int *port)

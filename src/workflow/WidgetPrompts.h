@@ -16,6 +16,8 @@ public:
     void SetWindow(QWidget *window) { FWindow = window; }
 
     void ShowMessage(const QString &text, const QString &title = QString()) override;
+    bool AskYesNo(const QString &text, const QString &title = QString()) override;
+    bool ConfirmBatchPlan(const BatchPlan &plan) override;
     bool AskTcpTarget(QString *host, int *port) override;
     void SetBusy(bool busy) override;
     bool AskCommType(int *choice, bool *nextNo) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workflow/BatchConfig.h"
 #include "workflow/Prompts.h"
 
 #include <QStringList>
@@ -16,6 +17,16 @@ public:
         Titles << title;
         if (OnMessage)
             OnMessage();
+    }
+    bool AskYesNo(const QString &text, const QString & = QString()) override
+    {
+        Questions << text;
+        return Yes;
+    }
+    bool ConfirmBatchPlan(const BatchPlan &plan) override
+    {
+        Plans << plan;
+        return PlanOk;
     }
     bool AskTcpTarget(QString *host, int *port) override
     {
@@ -41,6 +52,10 @@ public:
     QStringList Titles;
     // Runs while a message is "open", as a real box would run the event loop.
     std::function<void()> OnMessage;
+    QList<BatchPlan> Plans; // every preview shown
+    bool PlanOk = true;     // 确定
+    QStringList Questions;
+    bool Yes = false; // the answer to every yes/no question
     QStringList Progress;
     int CancelAtStep = 0;
     int ProgressEnded = 0;
