@@ -114,7 +114,9 @@ int RunBatch(QStringList args)
     }
     // The plan is always checked here: one with conflicts is refused unless --force.
     cli.Session.SetBatchPreview(true);
-    cli.Session.ConfigureBatch();
+    // A run that ended with its message (the table lacks a column, a send failed) has failed,
+    // even when every device still shows the state a search gives.
+    const bool ranThrough = cli.Session.ConfigureBatch();
     if (cli.Prompts.RefusedPlan)
         return exitCheckMessage;
     // Replies to broadcast frames come after the run, until the time-out turns the rest.
@@ -133,6 +135,8 @@ int RunBatch(QStringList args)
 
     const QByteArray out = json ? ListAsJson(devices) : ListAsText(devices);
     std::fwrite(out.constData(), 1, out.size(), stdout);
+    if (!ranThrough)
+        return exitFailed;
     // Every device a row was bound to has left the state a search gives.
     for (int r = 0; r < devices.Count(); ++r) {
         const quint8 state = devices.Row(r).Record.State;

@@ -3,6 +3,7 @@
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
 #include "workflow/AddressConflicts.h"
+#include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
 #include "workflow/Prompts.h"
 
@@ -171,6 +172,9 @@ void FindConflicts(const DeviceListModel &devices, BatchPlan &plan)
 BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList<QSqlRecord> &rows)
 {
     BatchPlan plan;
+    BatchDeviceIndex index(devices, bindType);
+    QSet<QString> doneKeys;
+    bool doneKeysKnown = false;
     for (const QSqlRecord &record : rows) {
         BatchPlanItem item;
         QString missing;
@@ -184,18 +188,17 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
             item.Skip = BatchSkip::Disabled;
         } else {
             item.Step = ++plan.EnabledCount;
-            bool done = false;
-            for (int i = devices.Count() - 1; i >= 0 && item.Row < 0; --i) {
-                const DeviceRecord &d = devices.Row(i).Record;
-                if (DeviceKey(d, bindType) != item.Key)
-                    continue;
-                if (d.State != csSuccess)
-                    item.Row = i;
-                else
-                    done = true;
-            }
+            item.Row = index.Find(item.Key);
             if (item.Row < 0) {
-                item.Skip = done ? BatchSkip::AlreadyDone : BatchSkip::NoDevice;
+                // Why there is none: only then are the devices that succeeded looked at.
+                if (!doneKeysKnown) {
+                    for (int i = 0; i < devices.Count(); ++i)
+                        if (devices.Row(i).Record.State == csSuccess)
+                            doneKeys.insert(DeviceKey(devices.Row(i).Record, bindType));
+                    doneKeysKnown = true;
+                }
+                item.Skip =
+                    doneKeys.contains(item.Key) ? BatchSkip::AlreadyDone : BatchSkip::NoDevice;
             } else {
                 item.Device = devices.Row(item.Row).Record;
                 if (SameNetworkValues(item.Device, item.Values)) {
@@ -260,11 +263,19 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
         }
         devices.SetRowState(row, csConfiguring);
         TcpLink &tcp = context.Tcp;
+        // The configuration reply on this connection is this device's, whoever else in the
+        // list has the same address; anything else is handled as a listener's reply.
+        auto onReply = [&](const QByteArray &reply, const QString &from) {
+            if (FrameCommandOf(reply) != cmdConfigReply) {
+                context.HandleReply(reply, from);
+                return;
+            }
+            devices.SetRowState(row, DecodeConfigReply(reply).Result == 0 ? csSuccess : csFailed);
+        };
         const bool opened = tcp.OpenTcpLink(item.Device.IPAddr, false, item.Device.Port);
         if (opened && sent)
             sent->append({item, true, QDateTime::currentDateTime()});
-        const bool ok =
-            opened && tcp.SendTcpFrame(item.Frame) && tcp.PollTcpReply(context.HandleReply);
+        const bool ok = opened && tcp.SendTcpFrame(item.Frame) && tcp.PollTcpReply(onReply);
         // An answer that was no configuration reply leaves the device as unanswered as none.
         if (!ok || devices.Row(row).Record.State == csConfiguring)
             devices.SetRowState(row, csCommFailed);

@@ -241,6 +241,12 @@ int DeviceListModel::SetDeviceState(const QString &key, quint8 state, const QStr
     int row = -1;
     if (!senderIP.isEmpty()) {
         row = FirstRowWithIP(senderIP);
+        // Devices fresh from the factory share one address: the reply's key tells them apart.
+        if (row >= 0 && !key.isEmpty() && FRows.at(row).Record.SysID != key) {
+            const int keyed = FLastByKey.value(key, -1);
+            if (keyed >= 0 && FRows.at(keyed).Record.IPAddr == senderIP)
+                row = keyed;
+        }
     } else {
         for (int i = 0; i < FRows.size(); ++i)
             if (FRows.at(i).Record.SysID == key) {

@@ -57,8 +57,8 @@ public:
     // Adds a row for the record or replaces the record of the row with the same SysID (the
     // last such row), keeping that row's Printed mark and resetting its state. Returns the row.
     int UpsertDevice(const DeviceRecord &record, bool *added = nullptr);
-    // With a sender IP: the first row whose record has that IPAddr; else the first with that
-    // key. Returns the row changed, or -1.
+    // With a sender IP: the first row whose record has that IPAddr, unless the last row with
+    // the key has that IPAddr too; else the first with that key. Returns the row changed, or -1.
     int SetDeviceState(const QString &key, quint8 state, const QString &senderIP);
     void SetRowState(int row, quint8 state);
     void SetRowTexts(int row, const QString &caption, const QString &ipText);

@@ -68,6 +68,9 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     tmrCheckTimeOut.setInterval(5000);
     tmrCheckTimeOut.setSingleShot(true);
     connect(&tmrCheckTimeOut, &QTimer::timeout, this, &NetsetSession::tmrCheckTimeOutTimer);
+    tmrSingleTimeOut.setInterval(5000);
+    tmrSingleTimeOut.setSingleShot(true);
+    connect(&tmrSingleTimeOut, &QTimer::timeout, this, &NetsetSession::tmrSingleTimeOutTimer);
 }
 
 NetsetSession::~NetsetSession() = default;
@@ -205,6 +208,8 @@ void NetsetSession::RemoveDevices()
 {
     FDevices.RemoveDevices();
     FPendingSingle.clear();
+    tmrSingleTimeOut.stop();
+    emit CountChanged(FDevices.Count());
 }
 
 EditorFields NetsetSession::FillEditor(int row)
@@ -312,8 +317,11 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     if (FCommType != 1) {
         QString error;
         entry.Time = QDateTime::currentDateTime();
-        if (ReportSendError(FSender.SendToDevices(*frame, &error), error))
+        if (ReportSendError(FSender.SendToDevices(*frame, &error), error)) {
             RecordHistory({entry});
+            if (FSetOption == 0)
+                tmrSingleTimeOut.start();
+        }
         return;
     }
     FPrompts.SetBusy(true);
@@ -337,21 +345,21 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     FlushOutcomes();
 }
 
-void NetsetSession::ConfigureBatch()
+bool NetsetSession::ConfigureBatch()
 {
     if (FConfigureBusy)
-        return;
+        return false;
     BusyScope busy(FConfigureBusy, [this](bool b) { emit ConfigureBusyChanged(b); });
     QList<QSqlRecord> rows;
     if (!FStore || !FStore->OpenAutoSetList(&rows))
-        return;
+        return false;
     const BatchPlan plan = PlanBatch(FDevices, FBindType, rows);
     if (!plan.Error.isEmpty()) {
         FPrompts.ShowMessage(plan.Error);
-        return;
+        return false;
     }
     if (FBatchPreview && !FPrompts.ConfirmBatchPlan(plan))
-        return;
+        return false;
     // A wait left from an earlier run must not fire in the middle of this one; it goes on after.
     const bool wasWaiting = tmrCheckTimeOut.isActive();
     tmrCheckTimeOut.stop();
@@ -402,6 +410,7 @@ void NetsetSession::ConfigureBatch()
     if (!outcome.BadRows.isEmpty())
         FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查") + u'\n' +
                              outcome.BadRows.join(QStringLiteral(", ")));
+    return outcome.Error.isEmpty() && !outcome.Stopped;
 }
 
 bool NetsetSession::SendConfigUdp(const QByteArray &frame)
@@ -454,4 +463,21 @@ void NetsetSession::FlushOutcomes()
     if (FStore)
         FStore->SetConfigOutcomes(FOutcomes);
     FOutcomes.clear();
+}
+
+void NetsetSession::tmrSingleTimeOutTimer()
+{
+    tmrSingleTimeOut.stop();
+    // Over TCP the exchange has ended before this could fire; what still waits was broadcast.
+    FDevices.BeginBulk();
+    for (const PendingSingle &p : std::as_const(FPendingSingle)) {
+        const int row = FDevices.LastRowWithKey(p.Key);
+        if (row >= 0 && FDevices.Row(row).Record.State == csPending) {
+            FDevices.SetRowState(row, csTimeout);
+            NoteOutcome(row);
+        }
+    }
+    FDevices.EndBulk();
+    FPendingSingle.clear();
+    FlushOutcomes();
 }

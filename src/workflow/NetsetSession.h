@@ -99,14 +99,18 @@ public:
                           const EditorCaptions &captions = EditorCaptions());
     int PendingSingleCount() const { return int(FPendingSingle.size()); }
 
-    // The batch branch of the configure button.
-    void ConfigureBatch();
+    // The batch branch of the configure button; false when the run ended with its message
+    // (or could not start), so no device was configured.
+    bool ConfigureBatch();
     bool ConfigureBusy() const { return FConfigureBusy; }
     IPrompts &Prompts() { return FPrompts; }
 
     // The time-out of a batch run over UDP: running while its broadcast replies are awaited.
     const QTimer &CheckTimeOut() const { return tmrCheckTimeOut; }
     void tmrCheckTimeOutTimer();
+    // The same wait for a single device's broadcast frame: unanswered, it ends as timed out.
+    const QTimer &SingleTimeOut() const { return tmrSingleTimeOut; }
+    void tmrSingleTimeOutTimer();
 
     static QString CountText(int count);
 
@@ -147,6 +151,7 @@ private:
     int FSelPort = 0;
     IDeviceStore *FStore = nullptr;
     QTimer tmrCheckTimeOut;
+    QTimer tmrSingleTimeOut;
     IPrompts &FPrompts;
     IDatagramSender &FSender;
     TcpLink FTcp;

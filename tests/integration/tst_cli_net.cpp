@@ -222,6 +222,41 @@ private slots:
         QVERIFY2(r.Ms >= 5000 && r.Ms < 12000, QByteArray::number(r.Ms));
     }
 
+    // Devices fresh from the factory share one address: each reply's key tells whose it is.
+    void batchSharedAddressInNamespaces()
+    {
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        DevsimProcess sim(net.InDev());
+        QVERIFY(sim.Start({"--netns-mode", "--config", Fixture("netns-shared.json")}));
+        ProgramFolder home;
+        Result r = RunCli(home, {"search", "--wait", "800"}, net.ToolNs());
+        QCOMPARE(r.Code, 0);
+        QVERIFY(home.Sql("update AutoSetNet set ServerPort = 7000"));
+        // Both rows keep the shared address, a conflict the plan refuses without --force.
+        r = RunCli(home, {"batch", "--wait", "800", "--json"}, net.ToolNs());
+        QCOMPARE(r.Code, 3);
+        r = RunCli(home, {"batch", "--wait", "800", "--json", "--force"}, net.ToolNs());
+        QCOMPARE(r.Code, 0);
+        const QJsonArray list = Devices(r);
+        QCOMPARE(Column(list, "StateText"), (QStringList{"成功", "成功", "成功"}));
+        r = RunCli(home, {"search", "--wait", "800", "--json"}, net.ToolNs());
+        for (const QJsonValue &d : Devices(r))
+            QCOMPARE(d.toObject().value("ServerPort").toInt(), 7000);
+    }
+
+    // A run that stops at its message before any row configures nothing: it has failed.
+    void batchTableLacksColumn()
+    {
+        ProgramFolder home("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=0\r\n");
+        QVERIFY(home.Sql("insert into AutoSetNet (IsSet, DevID, IPAddr) values (1, '5', "
+                         "'127.0.0.5')"));
+        QVERIFY(home.Sql("alter table AutoSetNet drop column ServerIP"));
+        const Result r = RunCli(home, {"batch", "--wait", "0"});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains("批量数据表缺少字段 \"ServerIP\""), r.Err.constData());
+    }
+
     void tcpSearch_data()
     {
         QTest::addColumn<QString>("target");

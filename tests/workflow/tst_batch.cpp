@@ -131,24 +131,51 @@ private slots:
         QCOMPARE(f.State(0), bound ? QString("配置中") : QString("待配置"));
     }
 
+    // Each of the six values alone makes a row differ from its device.
+    void unchangedAndChangedRows_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ServerPort")
+            << "ServerPort" << QVariant(9000) << 74 << QByteArray::fromHex("2328");
+        QTest::newRow("Port") << "Port" << QVariant(503) << 72 << QByteArray::fromHex("01F7");
+        QTest::newRow("IPAddr") << "IPAddr" << QVariant("10.0.0.9") << 56
+                                << QByteArray::fromHex("0A000009");
+        QTest::newRow("SubnetMask")
+            << "SubnetMask" << QVariant("255.255.0.0") << 60 << QByteArray::fromHex("FFFF0000");
+        QTest::newRow("Gateway") << "Gateway" << QVariant("10.0.0.253") << 64
+                                 << QByteArray::fromHex("0A0000FD");
+        QTest::newRow("ServerIP") << "ServerIP" << QVariant("10.0.0.101") << 68
+                                  << QByteArray::fromHex("0A000065");
+    }
     void unchangedAndChangedRows()
     {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
         Fixture f;
         f.List(Device(1, "00-00-00-00-00-01"));
         f.List(Device(2, "00-00-00-00-00-02"));
-        f.rows << Row({.DevID = "1"}) << Row({.DevID = "2", .ServerPort = 9000});
-        f.session.ConfigureBatch();
+        QSqlRecord changed = Row({.DevID = "2"});
+        changed.setValue(column, value);
+        f.rows << Row({.DevID = "1"}) << changed;
+        QVERIFY(f.session.ConfigureBatch());
         QCOMPARE(f.State(0), QString("参数相同,无需配置"));
         QCOMPARE(f.State(1), QString("配置中"));
         QCOMPARE(f.sender.Sent.size(), 1);
         const QByteArray frame = f.sender.Sent.first();
         QCOMPARE(frame.size(), kConfigCommandSize);
-        QCOMPARE(frame.mid(74, 2), QByteArray::fromHex("2328"));
+        QCOMPARE(frame.mid(offset, bytes.size()), bytes);
         QCOMPARE(frame.mid(33, 5), QByteArray("\x04NAME", 5));
         QCOMPARE(frame.mid(50, 6), QByteArray::fromHex("000000000002"));
         QCOMPARE(quint8(frame.at(76)), quint8(0x25));
         QCOMPARE(quint8(frame.at(140)), quint8(3));
         QVERIFY(f.session.CheckTimeOut().isActive());
+        QCOMPARE(f.session.CheckTimeOut().interval(), 5000);
+        QVERIFY(f.session.CheckTimeOut().isSingleShot());
         f.session.tmrCheckTimeOutTimer();
         QCOMPARE(f.State(1), QString("超时"));
         QCOMPARE(f.State(0), QString("参数相同,无需配置"));
@@ -217,12 +244,12 @@ private slots:
         broken.remove(broken.indexOf("ServerIP"));
         f.rows << broken;
         QSignalSpy busy(&f.session, &NetsetSession::ConfigureBusyChanged);
-        f.session.ConfigureBatch();
+        QVERIFY(!f.session.ConfigureBatch());
         QCOMPARE(f.prompts.Messages, QStringList{"批量数据表缺少字段 \"ServerIP\""});
         QVERIFY(f.sender.Sent.isEmpty());
         f.openOk = false;
         f.prompts.Messages.clear();
-        f.session.ConfigureBatch();
+        QVERIFY(!f.session.ConfigureBatch());
         QVERIFY(f.prompts.Messages.isEmpty());
         QCOMPARE(busy.count(), 4);
         QVERIFY(!f.session.ConfigureBusy());
@@ -341,18 +368,61 @@ private slots:
         QCOMPARE(states, (QStringList{"成功", "失败", "超时"}));
     }
 
-    void sharedAddressMarksFirstRowOnly()
+    // Devices at one address: over UDP the reply's key picks the device among them, else the
+    // first; over TCP the reply is the device's on whose connection it came. Any result other
+    // than 0 is a failure.
+    void sharedAddress_data()
     {
+        QTest::addColumn<bool>("overTcp");
+        QTest::addColumn<QList<QByteArray>>("replies"); // over UDP all from 10.0.0.5
+        QTest::addColumn<QStringList>("states");
+        const auto reply = [](const char *key, quint8 result) {
+            return EncodeConfigReply(key, result);
+        };
+        QTest::newRow("udp, no key")
+            << false << QList<QByteArray>{reply("", 0)} << QStringList{"成功", "配置中", "待配置"};
+        QTest::newRow("udp, key of the second")
+            << false << QList<QByteArray>{reply("2", 0)} << QStringList{"配置中", "成功", "待配置"};
+        QTest::newRow("udp, both keys") << false << QList<QByteArray>{reply("2", 0), reply("1", 1)}
+                                        << QStringList{"失败", "成功", "待配置"};
+        QTest::newRow("udp, unknown key")
+            << false << QList<QByteArray>{reply("9", 0)} << QStringList{"成功", "配置中", "待配置"};
+        QTest::newRow("udp, key of a device elsewhere")
+            << false << QList<QByteArray>{reply("3", 0)} << QStringList{"成功", "配置中", "待配置"};
+        for (int result : {1, 2, 255})
+            QTest::addRow("udp, result %d", result)
+                << false << QList<QByteArray>{reply("", quint8(result))}
+                << QStringList{"失败", "配置中", "待配置"};
+        // The rows run 2, 1: the first connection is the second device's.
+        QTest::newRow("tcp, no key") << true << QList<QByteArray>{reply("", 0), reply("", 1)}
+                                     << QStringList{"失败", "成功", "待配置"};
+        for (int result : {2, 255})
+            QTest::addRow("tcp, result %d", result)
+                << true << QList<QByteArray>{reply("", quint8(result)), reply("", 0)}
+                << QStringList{"成功", "失败", "待配置"};
+    }
+    void sharedAddress()
+    {
+        QFETCH(bool, overTcp);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QStringList, states);
         Fixture f;
+        f.session.SetCommType(overTcp ? 1 : 0);
         f.List(Device(1, "00-00-00-00-00-01", "10.0.0.5"));
         f.List(Device(2, "00-00-00-00-00-02", "10.0.0.5"));
-        f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.61"})
-               << Row({.DevID = "2", .IPAddr = "10.0.0.62"});
+        f.List(Device(3, "00-00-00-00-00-03", "10.0.0.9"));
+        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.62"})
+               << Row({.DevID = "1", .IPAddr = "10.0.0.61"});
+        if (overTcp)
+            f.tcp.Arrivals = replies;
         f.session.ConfigureBatch();
-        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.5");
-        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.62"); // from the new address
-        QCOMPARE(f.State(0), QString("成功"));
-        QCOMPARE(f.State(1), QString("配置中"));
+        if (!overTcp) {
+            for (const QByteArray &r : replies)
+                f.session.ProcessReply(r, "10.0.0.5");
+            f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.62"); // from a new address
+        }
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(f.State(r), states[r]);
     }
 
     // Stopping the progress stops before the next device; what was done stays.

@@ -50,6 +50,9 @@ private slots:
         QCOMPARE(counts.count(), 5);
         QCOMPARE(counts.last().first().toInt(), 2);
         QCOMPARE(NetsetSession::CountText(2), QString("共2台"));
+        f.session.RemoveDevices(); // 清空, and switching the communication type
+        QCOMPARE(counts.count(), 6);
+        QCOMPARE(counts.last().first().toInt(), 0);
     }
 
     void writerFilter_data()
@@ -78,16 +81,28 @@ private slots:
         QCOMPARE(counts.count(), kept ? 1 : 0);
     }
 
+    // Only a result of 0 is a success.
+    void batchReplyMarksRowBySender_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("0") << 0 << "成功";
+        QTest::newRow("1") << 1 << "失败";
+        QTest::newRow("2") << 2 << "失败";
+        QTest::newRow("255") << 255 << "失败";
+    }
     void batchReplyMarksRowBySender()
     {
+        QFETCH(int, result);
+        QFETCH(QString, state);
         Fixture f;
         f.session.SetSetOption(1);
         f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
         f.session.ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
-        f.session.ProcessReply(EncodeConfigReply("1", 1), "10.0.0.2");
+        f.session.ProcessReply(EncodeConfigReply("1", quint8(result)), "10.0.0.2");
         f.session.ProcessReply(EncodeConfigReply("1", 0), "10.0.0.77");
         QCOMPARE(f.session.Devices().Row(0).Record.State, quint8(csPending));
-        QCOMPARE(f.session.Devices().Row(1).Record.State, quint8(csFailed));
+        QCOMPARE(StateText(f.session.Devices().Row(1).Record.State), state);
     }
 
     void searchOverUdp()
@@ -165,11 +180,16 @@ private slots:
         QTest::newRow("success from new address")
             << "10.0.0.51" << 0 << QStringList{"成功", "待配置"} << QStringList{"NEW", "ABC"}
             << QStringList{"10.0.0.51 ", "10.0.0.2"};
-        QTest::newRow("failure") << "10.0.0.1" << 1 << QStringList{"失败", "待配置"}
-                                 << QStringList{"ABC", "ABC"}
-                                 << QStringList{"10.0.0.1", "10.0.0.2"};
+        for (int result : {1, 2, 255})
+            QTest::addRow("failure %d", result)
+                << "10.0.0.1" << result << QStringList{"失败", "待配置"}
+                << QStringList{"ABC", "ABC"} << QStringList{"10.0.0.1", "10.0.0.2"};
+        // No reply within the wait (the same as the batch's).
+        QTest::newRow("no reply") << "" << 0 << QStringList{"超时", "待配置"}
+                                  << QStringList{"ABC", "ABC"}
+                                  << QStringList{"10.0.0.1", "10.0.0.2"};
         QTest::newRow("someone else")
-            << "10.0.0.2" << 0 << QStringList{"待配置", "待配置"} << QStringList{"ABC", "ABC"}
+            << "10.0.0.2" << 0 << QStringList{"超时", "待配置"} << QStringList{"ABC", "ABC"}
             << QStringList{"10.0.0.1", "10.0.0.2"};
     }
     void singleReplies()
@@ -187,9 +207,14 @@ private slots:
         e.IP = "10.0.0.51 ";
         f.session.ConfigureSelected(0, e);
         QCOMPARE(f.sender.Sent.size(), 1);
+        QVERIFY(f.session.SingleTimeOut().isActive());
+        QCOMPARE(f.session.SingleTimeOut().interval(), 5000);
         // The technician selects the other device before the reply arrives.
         f.session.FillEditor(1);
-        f.session.ProcessReply(EncodeConfigReply("", quint8(result)), sender);
+        if (!sender.isEmpty())
+            f.session.ProcessReply(EncodeConfigReply("", quint8(result)), sender);
+        // An answered device keeps its answer when the wait ends.
+        f.session.tmrSingleTimeOutTimer();
         const DeviceListModel &m = f.session.Devices();
         for (int r = 0; r < 2; ++r) {
             QCOMPARE(StateText(m.Row(r).Record.State), states[r]);
@@ -335,6 +360,7 @@ private slots:
         QCOMPARE(f.prompts.Messages, messages);
         QCOMPARE(f.tcp.Connects, QStringList{"10.0.0.1:502"});
         QVERIFY(f.sender.Sent.isEmpty());
+        QVERIFY(!f.session.SingleTimeOut().isActive()); // the exchange itself has ended
     }
 
     void tcpExchangesStartClean()
