@@ -119,7 +119,7 @@ void Matching(bool quick)
             .Prompts = prompts,
             .Tcp = tcp,
             .SendUdp =
-                [&](const QByteArray &) {
+                [&](const QByteArray &, const DeviceRecord &) {
                     ++sent;
                     return true;
                 },

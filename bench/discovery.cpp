@@ -105,7 +105,24 @@ struct ToolRun
     qint64 RssRetained = 0; // after freed buffers went back to the system
     int QueuedAtUnblock = 0;
     bool InOrder = false;
+    int Enrolled = -1;          // rows in AutoSetNet once every write was done
+    double WrittenAfterMs = -1; // last row listed -> last enrolment written
 };
+
+// Enrolment runs on the database thread: how long after the last listed row its writes are all
+// done, and how many rows AutoSetNet then holds.
+void MeasureEnrolment(NetsetCore &core, const DatabaseSettings &database, Clock::time_point lastRow,
+                      int timeoutMs, ToolRun *result)
+{
+    if (!core.Store() || lastRow == Clock::time_point{})
+        return;
+    core.Store()->WaitWritten(timeoutMs);
+    result->WrittenAfterMs = Ms(Clock::now() - lastRow);
+    TDM dm(database);
+    QList<QSqlRecord> rows;
+    if (dm.OpenAutoSetList(&rows))
+        result->Enrolled = int(rows.size());
+}
 
 struct DrainRun
 {
@@ -116,7 +133,8 @@ struct DrainRun
 };
 
 // The tool's side as the window runs it, with the same view settings as RzListView1.
-ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int blockMs, int timeoutMs)
+ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int blockMs, int timeoutMs,
+                bool enrol = true)
 {
     ToolRun result;
     QString why;
@@ -145,7 +163,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     }
     NetsetCore core(prompts, transport, database);
     NetsetSession &session = core.Session();
-    session.SetAutoEnrol(true);
+    session.SetAutoEnrol(enrol);
     DeviceListModel &model = session.Devices();
 
     QWidget window;
@@ -245,8 +263,11 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     probe.stop();
     sampling = false;
     sampler.join();
-    while (receiver.DeliverPending(50) > 0) {
+    // Bounded too: a slow composition may still hold most of a large burst at the deadline.
+    const auto drainDeadline = std::max(deadline, Clock::now()) + std::chrono::seconds(5);
+    while (Clock::now() < drainDeadline && receiver.DeliverPending(50) > 0) {
     }
+    MeasureEnrolment(core, database, lastRow, timeoutMs, &result);
     result.Rows = model.rowCount();
     result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
     result.RssGrowth = RssBytes() - rssBefore;
@@ -375,6 +396,96 @@ QString ReadSysctl(const char *path)
                                        : QStringLiteral("?");
 }
 
+// The large list: more devices than one /18 holds. The device namespace gets the rest of the
+// test network up to 10.77.250.x as local addresses, for a simulator on a port of its own.
+constexpr quint16 kLargeSimPort = 65532;
+constexpr const char *kLargeListBase = "10.77.16.1";
+constexpr int kLargeListMax = 60000;
+
+bool AddLargeListAddresses(const NetnsFixture &net, QString *error)
+{
+    for (const char *range : {"10.77.16.0/20", "10.77.32.0/19", "10.77.128.0/18", "10.77.192.0/19",
+                              "10.77.224.0/20", "10.77.240.0/21", "10.77.248.0/22"}) {
+        int code = -1;
+        QByteArray stderrText;
+        NetnsFixture::Run(net.DevNs(), QStringLiteral("ip"),
+                          {"route", "add", "local", QString::fromLatin1(range), "dev", "lo"}, &code,
+                          10000, &stderrText);
+        if (code != 0) {
+            *error = QStringLiteral("ip route add local %1: %2")
+                         .arg(QString::fromLatin1(range), QString::fromLocal8Bit(stderrText));
+            return false;
+        }
+    }
+    return true;
+}
+
+struct LargeListRuns
+{
+    std::vector<DrainRun> Drained;
+    std::vector<ToolRun> Enrolled; // as shipped
+    std::vector<ToolRun> Plain;    // enrolment off: the list's own cost
+};
+
+bool RunLargeList(const ToolNamespace &ns, int devices, int repeat, LargeListRuns *runs)
+{
+    const int timeoutMs = 10000 + devices;
+    for (int k = 0; k < repeat && !gStop; ++k) {
+        runs->Drained.push_back(RunDrain(ns, devices, kLargeSimPort, timeoutMs));
+        runs->Enrolled.push_back(RunTool(ns, devices, kLargeSimPort, 0, timeoutMs, true));
+        runs->Plain.push_back(RunTool(ns, devices, kLargeSimPort, 0, timeoutMs, false));
+        if (!runs->Drained.back().Ok || !runs->Enrolled.back().Ok || !runs->Plain.back().Ok)
+            return false;
+        std::fprintf(stderr,
+                     "large run %d: drain %.1f ms; enrolment on: %.1f ms, %d rows, stall %.1f ms; "
+                     "enrolment off: %.1f ms, %d rows, stall %.1f ms\n",
+                     k + 1, runs->Drained.back().TotalMs, runs->Enrolled.back().TotalMs,
+                     runs->Enrolled.back().Rows, runs->Enrolled.back().MaxStallMs,
+                     runs->Plain.back().TotalMs, runs->Plain.back().Rows,
+                     runs->Plain.back().MaxStallMs);
+    }
+    return !gStop;
+}
+
+void PrintLargeList(int devices, const LargeListRuns &runs)
+{
+    std::printf("\nlarge list: %d devices, %d run(s), each against its own plain drain\n", devices,
+                int(runs.Drained.size()));
+    Row("figure", "measured", "goal", "ratio");
+    const auto section = [&](const char *label, const std::vector<ToolRun> &listed) {
+        int rows = devices;
+        qint64 lost = 0;
+        for (const ToolRun &r : listed) {
+            rows = std::min(rows, r.Rows);
+            lost = std::max(lost, r.Lost);
+        }
+        std::vector<double> pairs;
+        for (size_t k = 0; k < listed.size(); ++k)
+            if (listed[k].TotalMs > 0 && runs.Drained[k].TotalMs > 0)
+                pairs.push_back(runs.Drained[k].TotalMs / listed[k].TotalMs);
+        const double ratio = pairs.empty() ? 0 : Median(pairs);
+        const double stall = Median(Pick(listed, [](const ToolRun &r) { return r.MaxStallMs; }));
+        const double arrival =
+            Median(Pick(listed, [](const ToolRun &r) { return r.ArrivalToListedMs; }));
+        const QString prefix = QString::fromLatin1(label);
+        Row(qPrintable(prefix + QStringLiteral(" rows listed")), QString::number(rows),
+            QString::number(devices), Num(double(rows) / devices, 3));
+        Row(qPrintable(prefix + QStringLiteral(" datagrams lost")), QString::number(lost), "0",
+            "-");
+        Row(qPrintable(prefix + QStringLiteral(" tool / plain drain")), Num(ratio, 3), ">= 0.5",
+            Num(ratio / 0.5, 3));
+        Row(qPrintable(prefix + QStringLiteral(" largest stall, ms")), Num(stall), "<= 50",
+            Num(stall / 50, 3));
+        Row(qPrintable(prefix + QStringLiteral(" last datagram -> row, ms")), Num(arrival), "-",
+            "-");
+    };
+    section("6 enrolment on:", runs.Enrolled);
+    section("7 enrolment off:", runs.Plain);
+    const double drainMs = Median(Pick(runs.Drained, [](const DrainRun &r) { return r.TotalMs; }));
+    Row("6 plain socket drain: datagrams per second",
+        Num(drainMs > 0 ? devices * 1000.0 / drainMs : 0, 0), "-", "-");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -399,6 +510,10 @@ int main(int argc, char *argv[])
         {"block-ms", "How long the window's thread is blocked in the second scenario (2000).",
          "MS"},
         {"quick", "Small counts that finish in a few seconds."},
+        {"large",
+         "Devices of the large-list scenario, run with enrolment on and off (60000; 0 "
+         "leaves it out).",
+         "N"},
     });
     parser.process(app);
     const bool quick = parser.isSet("quick");
@@ -411,6 +526,9 @@ int main(int argc, char *argv[])
                                                             : (quick ? 300 : 2000),
                                    0, 10000);
     const int blockedDevices = devices / 2;
+    const int largeDevices = std::clamp(parser.isSet("large") ? parser.value("large").toInt()
+                                                              : (quick ? 500 : kLargeListMax),
+                                        0, kLargeListMax);
     // Every wait is bounded: generous for the slowest machine, far below the simulators' limit.
     const int timeoutMs = 5000 + devices;
     const int simLimitSec = 30 + repeat * (3 * timeoutMs + blockMs + 2000) / 1000;
@@ -447,7 +565,22 @@ int main(int argc, char *argv[])
                      qPrintable(burst.ErrorText()), qPrintable(blocked.ErrorText()));
         return 1;
     }
+    DevsimProcess large(net.InDev());
+    if (largeDevices > 0) {
+        QString error;
+        const int largeLimitSec = 30 + repeat * (3 * (10000 + largeDevices) + 2000) / 1000;
+        if (!AddLargeListAddresses(net, &error) ||
+            !large.Start({"--netns-mode", "--count", QString::number(largeDevices), "--ip-base",
+                          kLargeListBase, "--listen",
+                          QStringLiteral("0.0.0.0:%1").arg(kLargeSimPort), "--time-limit",
+                          QString::number(largeLimitSec)})) {
+            std::fprintf(stderr, "discovery: the large-list simulator did not start: %s%s\n",
+                         qPrintable(error), qPrintable(large.ErrorText()));
+            return 1;
+        }
+    }
 
+    LargeListRuns largeRuns;
     std::vector<ToolRun> listed, held;
     std::vector<DrainRun> drained;
     {
@@ -470,6 +603,8 @@ int main(int argc, char *argv[])
                          listed.back().MaxStallMs, listed.back().ArrivalToListedMs,
                          held.back().Rows, held.back().AfterUnblockMs);
         }
+        if (largeDevices > 0 && !gStop && !RunLargeList(ns, largeDevices, repeat, &largeRuns))
+            return 1;
     }
     if (gStop) {
         std::fprintf(stderr, "discovery: interrupted\n");
@@ -535,5 +670,13 @@ int main(int argc, char *argv[])
         Num(rss / 1024, 0), "-", "-");
     Row("5 memory per row, bytes", Num(rss / devices, 0), "-", "-");
     Row("5 retained once freed memory is returned, KiB", Num(retained / 1024, 0), "-", "-");
+    const int enrolled =
+        int(worstInt(Pick(listed, [](const ToolRun &r) { return r.Enrolled; }), true));
+    const double written = Median(Pick(listed, [](const ToolRun &r) { return r.WrittenAfterMs; }));
+    Row("6 rows in AutoSetNet after the search", QString::number(enrolled),
+        QString::number(devices), Num(double(enrolled) / devices, 3));
+    Row("6 last row listed -> enrolment written, ms", Num(written), "-", "-");
+    if (largeDevices > 0)
+        PrintLargeList(largeDevices, largeRuns);
     return 0;
 }

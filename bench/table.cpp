@@ -3,10 +3,14 @@
 //   import of N rows from CSV and .xlsx  vs  the same inserts in one transaction (Qt SQL, and
 //                                            the sqlite3 shell when it is installed)
 //   export of N rows to CSV and .xlsx    vs  the goal of 1 s
-// netset_bench_table [--rows N] [--quick]
+//   one keystroke of the batch grid's filter (and its row count) over M rows, as the window
+//   runs it  vs  a plain scan of the same texts for the same text
+// netset_bench_table [--rows N] [--filter-rows M] [--quick]
 
 #include "database/AutoSetExport.h"
+#include "database/AutoSetFilter.h"
 #include "database/AutoSetImport.h"
+#include "database/AutoSetModel.h"
 #include "database/untDM.h"
 #include "sheets/SheetFile.h"
 
@@ -151,10 +155,15 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     int rows = 10000;
     int runs = 3;
+    int filterRows = 100000;
     if (args.contains(QStringLiteral("--quick"))) {
         rows = 1000;
         runs = 1;
+        filterRows = 5000;
     }
+    const qsizetype filterAt = args.indexOf(QStringLiteral("--filter-rows"));
+    if (filterAt >= 0 && filterAt + 1 < args.size())
+        filterRows = std::max(1, args[filterAt + 1].toInt());
     const qsizetype at = args.indexOf(QStringLiteral("--rows"));
     if (at >= 0 && at + 1 < args.size())
         rows = std::max(1, args[at + 1].toInt());
@@ -215,5 +224,85 @@ int main(int argc, char **argv)
         std::printf("export to %-8s %.3f s  = %.2f x the goal of 1 s\n", qPrintable(name.mid(3)),
                     seconds, seconds);
     }
+
+    // The grid's filter over many rows, read as the batch data window reads them.
+    SheetOutRows many{table[0]};
+    for (int i = 0; i < filterRows; ++i) {
+        QVariantList cells;
+        for (const QString &c : RowCells(i))
+            cells << c;
+        many << cells;
+    }
+    const QString manyCsv = dir.filePath(QStringLiteral("many.csv"));
+    if (!SheetFile::Write(manyCsv, many, &error))
+        qFatal("%s", qPrintable(error));
+    TDM big(Sqlite(FreshCopy(dir, QStringLiteral("filter.db"))));
+    if (!AutoSetImport::ImportFile(big, manyCsv, AutoSetImport::Mode::Replace, 0).Ok)
+        qFatal("filter rows: import failed");
+    TAutoSetModel model(nullptr, big.Database());
+    model.setEditStrategy(QSqlTableModel::OnManualSubmit);
+    model.setTable(QStringLiteral("AutoSetNet"));
+    model.FindColumns();
+    model.setSort(model.fieldIndex(QStringLiteral("IPAddr")), Qt::DescendingOrder);
+    model.select();
+    while (model.canFetchMore())
+        model.fetchMore();
+    const QList<int> searched = {
+        model.fieldIndex(QStringLiteral("DevName")), model.fieldIndex(QStringLiteral("MacAddr")),
+        model.fieldIndex(QStringLiteral("DevID")), model.fieldIndex(QStringLiteral("IPAddr"))};
+    TAutoSetFilter filter;
+    filter.setSourceModel(&model);
+    filter.SetColumns(searched, model.IsSetColumn);
+    QElapsedTimer timer;
+    timer.start();
+    filter.SetText(QStringLiteral("x")); // the first text reads every row's texts once
+    (void)filter.rowCount();             // the proxy filters when it is asked
+    const double firstRead = timer.nsecsElapsed() / 1e9;
+    filter.SetText(QString());
+
+    QStringList texts;
+    texts.reserve(model.rowCount());
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QString text;
+        for (int c : searched)
+            text += model.index(r, c).data().toString() + u'\n';
+        texts << text.toCaseFolded();
+    }
+    // Typing "控制器12" and then a MAC piece, one keystroke after the other.
+    const QStringList typed = {QStringLiteral("控"),       QStringLiteral("控制"),
+                               QStringLiteral("控制器"),   QStringLiteral("控制器1"),
+                               QStringLiteral("控制器12"), QStringLiteral("2b-0"),
+                               QStringLiteral("2b-01"),    QStringLiteral("2b-01-f")};
+    double worst = 0, worstScan = 0, sum = 0, sumScan = 0;
+    for (const QString &text : typed) {
+        const double seconds = Best(runs, [&] {
+            filter.SetText(QString());
+            timer.restart();
+            filter.SetText(text);
+            volatile int enabled = filter.EnabledCount();
+            (void)enabled;
+            return timer.nsecsElapsed() / 1e9;
+        });
+        const double scan = Best(runs, [&] {
+            timer.restart();
+            const QString needle = text.toCaseFolded();
+            int shown = 0;
+            for (const QString &t : texts)
+                shown += t.contains(needle);
+            volatile int seen = shown;
+            (void)seen;
+            return timer.nsecsElapsed() / 1e9;
+        });
+        worst = std::max(worst, seconds);
+        worstScan = std::max(worstScan, scan);
+        sum += seconds;
+        sumScan += scan;
+    }
+    std::printf("filter over %d rows: slowest keystroke %.1f ms (goal <= 50), mean %.1f ms\n",
+                filterRows, worst * 1e3, sum / typed.size() * 1e3);
+    std::printf("reference: plain scan of the same texts: slowest %.1f ms, mean %.1f ms  "
+                "(mean %.2f x)\n",
+                worstScan * 1e3, sumScan / typed.size() * 1e3, sum / sumScan);
+    std::printf("  the rows' texts read once after each re-read: %.1f ms\n", firstRead * 1e3);
     return 0;
 }

@@ -15,12 +15,12 @@ _netset_cli()
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'search set batch print records history db paths --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'search set batch print records history table db paths --help --version' -- "$cur"))
         return
     fi
 
     case $prev in
-        --pdf | --export)
+        --pdf | --export | --csv | --mac-list)
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
@@ -28,20 +28,37 @@ _netset_cli()
             COMPREPLY=($(compgen -W "$(lpstat -e 2>/dev/null)" -- "$cur"))
             return
             ;;
+        --interface)
+            COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur"))
+            return
+            ;;
         --wait | --search-wait | --tcp | --mac | --ip | --mask | --gateway | --server-ip | \
-            --port | --server-port | --name | --from | --to | --host | --user)
+            --port | --server-port | --name | --from | --to | --host | --user | --step)
             return
             ;;
     esac
 
     local options
     case $verb in
-        search) options='--wait --json --tcp' ;;
-        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --force' ;;
-        batch) options='--wait --tcp --json --dry-run --force' ;;
-        print) options='--reprint --wait --printer --pdf' ;;
+        search) options='--wait --json --csv --tcp --interface' ;;
+        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --interface --force' ;;
+        batch) options='--wait --tcp --json --interface --dry-run --force' ;;
+        print) options='--reprint --wait --printer --pdf --interface' ;;
         records) options='--from --to --reprint --export --json' ;;
         history) options='--from --to --mac --export --json' ;;
+        table)
+            if [[ ${COMP_WORDS[COMP_CWORD - 1]} == table ]]; then
+                COMPREPLY=($(compgen -W 'import export assign' -- "$cur"))
+                return
+            fi
+            case ${COMP_WORDS[i + 1]} in
+                import) options='--replace --merge --dry-run' ;;
+                assign) options='--from --step --mask --gateway --server-ip --port --server-port --mac-list --all' ;;
+                *) options='' ;;
+            esac
+            COMPREPLY=($(compgen -W "$options --help" -f -- "$cur"))
+            return
+            ;;
         db)
             if [[ ${COMP_WORDS[COMP_CWORD - 1]} == db ]]; then
                 COMPREPLY=($(compgen -W 'init' -- "$cur"))

@@ -99,6 +99,10 @@
         <translation>State</translation>
     </message>
     <message>
+        <source>网卡</source>
+        <translation>Network card</translation>
+    </message>
+    <message>
         <source>设置选项</source>
         <translation>Set options</translation>
     </message>
@@ -113,6 +117,10 @@
     <message>
         <source>批量数据维护</source>
         <translation>Batch data</translation>
+    </message>
+    <message>
+        <source>重试 %1/%2</source>
+        <translation>Retry %1/%2</translation>
     </message>
     <message>
         <source>Welcome</source>
@@ -303,6 +311,102 @@
         <translation>%1 devices</translation>
     </message>
     <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>保存对报表的修改吗？</source>
+        <translation>Save the changes to the report?</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>保存失败: </source>
+        <translation>Save failed: </translation>
+    </message>
+    <message>
+        <source>无法打开数据库：%1
+%2</source>
+        <translation>Cannot open the database: %1
+%2</translation>
+    </message>
+    <message>
+        <source>每超过%1个自动打印</source>
+        <translation>Print automatically every %1</translation>
+    </message>
+    <message>
+        <source>没有打印机</source>
+        <translation>No printer</translation>
+    </message>
+    <message>
+        <source>没有可打印的页面</source>
+        <translation>No page to print</translation>
+    </message>
+    <message>
+        <source>无法写入 %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>没有默认打印机</source>
+        <translation>No default printer</translation>
+    </message>
+    <message>
+        <source>找不到打印机 &quot;%1&quot;</source>
+        <translation>Printer &quot;%1&quot; not found</translation>
+    </message>
+    <message>
+        <source>没有可打印的内容</source>
+        <translation>Nothing to print</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹</source>
+        <translation>Cannot create a temporary folder</translation>
+    </message>
+    <message>
+        <source>无法为打印机 &quot;%1&quot; 生成打印内容</source>
+        <translation>Cannot render the print job for printer &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>无法连接打印服务: %1</source>
+        <translation>Cannot reach the print service: %1</translation>
+    </message>
+    <message>
+        <source>打印机 &quot;%1&quot;: %2</source>
+        <translation>Printer &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>数据格式错误,请检查：%1</source>
+        <translation>Data format error, please check: %1</translation>
+    </message>
+    <message>
+        <source>批量数据表缺少字段 &quot;%1&quot;</source>
+        <translation>The batch data table has no column &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>已打印 %1 张标签</source>
+        <translation>%1 labels printed</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
+    </message>
+    <message>
+        <source>搜索完成，共 %1 台</source>
+        <translation>Search done, %1 devices</translation>
+    </message>
+    <message>
+        <source>没有启用的批量数据</source>
+        <translation>No enabled batch rows</translation>
+    </message>
+    <message>
+        <source>无法打开标签模板 %1
+%2</source>
+        <translation>Cannot open the label template %1
+%2</translation>
+    </message>
+    <message>
         <source>新增</source>
         <translation>Add</translation>
     </message>
@@ -359,6 +463,90 @@
         <translation>&apos;%1&apos; is not a valid port number (0-65535)</translation>
     </message>
     <message>
+        <source>导出设备列表</source>
+        <translation>Export device list</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>分配 IP</source>
+        <translation>Assign IP</translation>
+    </message>
+    <message>
+        <source>查找：名称、MAC、设备ID 或 IP</source>
+        <translation>Find: name, MAC, device ID or IP</translation>
+    </message>
+    <message>
+        <source>共 %1 行，启用 %2 行</source>
+        <translation>%1 rows, %2 enabled</translation>
+    </message>
+    <message>
+        <source>请先保存或取消正在编辑的行</source>
+        <translation>Save or cancel the row being edited first</translation>
+    </message>
+    <message>
+        <source>合并：已有的行按绑定键更新，其余的行新增；替换：表格只保留文件中的行。</source>
+        <translation>Merge: rows whose key is in the table update it, the others are added. Replace: the table keeps the file&apos;s rows only.</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>Merge</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>导入完成：新增 %1 行，更新 %2 行，删除 %3 行</source>
+        <translation>Imported: %1 rows added, %2 updated, %3 removed</translation>
+    </message>
+    <message>
+        <source>文件有误，未导入任何行：
+%1</source>
+        <translation>The file has errors; no row was imported:
+%1</translation>
+    </message>
+    <message>
+        <source>未分配任何地址：
+%1</source>
+        <translation>No address was assigned:
+%1</translation>
+    </message>
+    <message>
+        <source>…共 %1 处</source>
+        <translation>… %1 problems in all</translation>
+    </message>
+    <message>
+        <source>已导出 %1 行到 %2</source>
+        <translation>%1 rows exported to %2</translation>
+    </message>
+    <message>
+        <source>请先选择要分配 IP 的行</source>
+        <translation>Select the rows to assign addresses to first</translation>
+    </message>
+    <message>
+        <source>已为 %1 行分配 IP 地址</source>
+        <translation>Addresses assigned to %1 rows</translation>
+    </message>
+    <message>
+        <source>起始地址</source>
+        <translation>Start address</translation>
+    </message>
+    <message>
+        <source>步长</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>默认网关</source>
+        <translation>Default gateway</translation>
+    </message>
+    <message>
+        <source>空着的项各行保持原值</source>
+        <translation>Rows keep their own value of a field left empty</translation>
+    </message>
+    <message>
         <source>开始时间</source>
         <translation>From</translation>
     </message>
@@ -393,6 +581,40 @@
     <message>
         <source>Excel文件(*.xls)|*.xls</source>
         <translation>Excel files (*.xls)|*.xls</translation>
+    </message>
+    <message>
+        <source>网卡 %1 不可用</source>
+        <translation>Network card %1 is not available</translation>
+    </message>
+    <message>
+        <source>没有可用的网卡（需要已连接、支持广播的 IPv4 网卡）</source>
+        <translation>No usable network card (one that is connected, broadcast capable and has an IPv4 address)</translation>
+    </message>
+    <message>
+        <source>接收队列已满，已丢弃 %1 个数据包</source>
+        <translation>Receive queue full, %1 datagrams dropped</translation>
+    </message>
+    <message>
+        <source>%1 不在本机任何网卡的子网内，无法直接通过 TCP 连接；再按一次连接仍会尝试</source>
+        <translation>%1 is outside the subnet of every network card of this computer, so TCP cannot reach it directly; press Connect again to try anyway</translation>
+    </message>
+</context>
+<context>
+    <name>QueuedDeviceStore</name>
+    <message>
+        <source>数据库忙或无法连接：%1
+%2</source>
+        <translation>Database busy or unreachable: %1
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>TDM</name>
+    <message>
+        <source>数据库只读：%1
+%2</source>
+        <translation>Database is read-only: %1
+%2</translation>
     </message>
 </context>
 <context>

@@ -86,6 +86,7 @@ int RunBatch(QStringList args)
     CliSession cli;
     cli.Prompts.Force = force;
     ApplyStartupSettings(cli);
+    UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;
     QString problem;
@@ -119,7 +120,7 @@ int RunBatch(QStringList args)
     const bool ranThrough = cli.Session.ConfigureBatch();
     if (cli.Prompts.RefusedPlan)
         return exitCheckMessage;
-    // Replies to broadcast frames come after the run, until the time-out turns the rest.
+    // Paced frames and replies go on after the run, until the last round's time-out.
     DeviceListModel &devices = cli.Session.Devices();
     auto configuring = [&] {
         for (int r = 0; r < devices.Count(); ++r)
@@ -127,8 +128,10 @@ int RunBatch(QStringList args)
                 return true;
         return false;
     };
-    QDeadlineTimer guard(10000);
-    while (configuring() && cli.Session.CheckTimeOut().isActive() && !guard.hasExpired())
+    const PacerSettings &pacing = cli.Session.Pacing();
+    QDeadlineTimer guard(qint64(cli.Session.CheckTimeOut().interval()) * (1 + pacing.Retries) +
+                         60000);
+    while (configuring() && cli.Session.BatchWaiting() && !guard.hasExpired())
         cli.Wait(50);
     if (configuring())
         cli.Session.tmrCheckTimeOutTimer();

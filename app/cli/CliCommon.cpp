@@ -5,6 +5,7 @@
 #include "workflow/BatchConfig.h"
 #include "workflow/DeviceJson.h"
 #include "workflow/untPublicFunction.h"
+#include "workflow/untRes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,6 +54,15 @@ CliSession::CliSession()
     : Transport(TransportSettings::Read()), Core(Prompts, Transport, ReadDatabaseSettings()),
       DM(*Core.DM()), Session(Core.Session())
 {
+    // Straight to standard error: a card that is down is no failure of the run while another
+    // card works.
+    Core.OwnSender()->SetProblemHandler(
+        [](const QString &text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); });
+    QObject::connect(&Core.Receiver(), &UdpReceiver::DatagramsDropped, [](qint64 n) {
+        std::fprintf(
+            stderr, "%s\n",
+            QString(untRes::sDatagramsDropped.arg(QString::number(n))).toUtf8().constData());
+    });
 }
 
 CliSession::~CliSession()
@@ -182,6 +192,23 @@ bool TakeTcpOption(QStringList &args, CliSession &cli)
     }
     cli.Session.SetCommType(1);
     return true;
+}
+
+QStringList TakeInterfaces(QStringList &args)
+{
+    QStringList names;
+    QString name;
+    while (TakeOption(args, QStringLiteral("--interface"), &name))
+        for (const QString &n : ParseCardNames(name))
+            if (!names.contains(n))
+                names << n;
+    return names;
+}
+
+void UseInterfaces(CliSession &cli, const QStringList &names)
+{
+    if (!names.isEmpty())
+        cli.Core.OwnSender()->SetInterfaces(names);
 }
 
 bool NoArgumentsLeft(const QStringList &args, const char *verb)

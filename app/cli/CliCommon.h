@@ -63,6 +63,11 @@ bool TakeFlag(QStringList &args, const QString &name);
 // "--tcp HOST[:PORT]": the session then works over TCP with that target; false (message
 // printed) when the value is malformed.
 bool TakeTcpOption(QStringList &args, CliSession &cli);
+// "--interface NAME" (repeatable): the cards this run searches and configures on, instead of
+// Interfaces of NetSet.ini.
+QStringList TakeInterfaces(QStringList &args);
+// Uses those cards (none: keeps Interfaces of NetSet.ini).
+void UseInterfaces(CliSession &cli, const QStringList &names);
 // True when every argument was understood; else names the first one.
 bool NoArgumentsLeft(const QStringList &args, const char *verb);
 // HOST[:PORT], port 502 by default.

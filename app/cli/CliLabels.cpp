@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-// netset-cli print [--reprint] [--wait MS] [--printer NAME] [--pdf FILE]
+// netset-cli print [--reprint] [--wait MS] [--printer NAME] [--pdf FILE] [--interface NAME]...
 int RunPrint(QStringList args)
 {
     int wait = 2000;
@@ -21,8 +21,10 @@ int RunPrint(QStringList args)
     const bool reprint = TakeFlag(args, QStringLiteral("--reprint"));
     const bool toPrinter = TakeOption(args, QStringLiteral("--printer"), &printer);
     const bool toPdf = TakeOption(args, QStringLiteral("--pdf"), &pdf);
+    const QStringList cards = TakeInterfaces(args);
     if (!args.isEmpty() || (toPrinter && toPdf)) {
-        std::fprintf(stderr, "print: [--reprint] [--wait MS] [--printer NAME | --pdf FILE]\n");
+        std::fprintf(stderr, "print: [--reprint] [--wait MS] [--printer NAME | --pdf FILE]"
+                             " [--interface NAME]...\n");
         return exitUsage;
     }
     CupsLabelPrinter queue;
@@ -39,19 +41,42 @@ int RunPrint(QStringList args)
 
     CliSession cli;
     ApplyStartupSettings(cli);
+    UseInterfaces(cli, cards);
     if (!cli.OpenListener())
         return exitListenerBusy;
     if (const int code = SearchAndWait(cli, wait); code != exitOk)
         return code;
-    const PrintLabelsResult result =
-        PrintDeviceLabels(report, cli.Session.Devices(), &cli.DM, reprint);
-    if (toPdf && !file.Finish(&error) && result.Ok) {
+    // Labels that come out unlogged are a failure of the run: say why before printing.
+    QString problem;
+    const bool logging = cli.DM.CheckDatabase(&problem, true);
+    if (!logging)
+        std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+    // A PDF holds its labels only once the whole file is written: they are logged then.
+    QList<DeviceRecord> inFile;
+    PrintJobLogFn log = [&](const QList<DeviceRecord> &records, bool again, QString *why) {
+        if (toPdf) {
+            inFile += records;
+            return true;
+        }
+        return logging && cli.DM.AddPrintRecords(records, again, why);
+    };
+    PrintLabelsResult result =
+        PrintDeviceLabels(report, cli.Session.Devices(), log, reprint, &cli.Prompts);
+    if (toPdf && !file.Finish(&error)) {
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return exitFailed;
     }
+    if (toPdf && logging && !cli.DM.AddPrintRecords(inFile, reprint, &error))
+        result.LogError = error;
     std::printf("%d labels in %d jobs\n", result.Labels, result.Jobs);
     if (!result.Ok) {
         std::fprintf(stderr, "%s\n", result.Error.toUtf8().constData());
+        return exitFailed;
+    }
+    if (result.Labels > 0 && (!logging || !result.LogError.isEmpty())) {
+        if (logging)
+            std::fprintf(stderr, "print log not written: %s\n",
+                         result.LogError.toUtf8().constData());
         return exitFailed;
     }
     return exitOk;

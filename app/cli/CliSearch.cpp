@@ -14,6 +14,7 @@ int RunSearch(QStringList args)
     const bool toFile = TakeOption(args, QStringLiteral("--csv"), &csv);
     CliSession cli;
     ApplyStartupSettings(cli);
+    UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "search"))
         return exitUsage;
     if (!cli.OpenListener())

@@ -40,6 +40,7 @@ int RunSet(QStringList args)
     cli.Prompts.Force = force;
     ApplyStartupSettings(cli);
     cli.Session.SetSetOption(0);
+    UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "set"))
         return exitUsage;
     if (!cli.OpenListener())

@@ -1,3 +1,5 @@
+#include "QuitAfterFirstPaint.h"
+#include "database/QueuedDeviceStore.h"
 #include "database/untDM.h"
 #include "labels/CupsLabelPrinter.h"
 #include "labels/LabelDesigner.h"
@@ -12,7 +14,7 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QLabel>
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,8 @@ const char kUsage[] =
     "(NETSET_HOME, the executable's folder, or ~/.local/share/netset when installed).\n"
     "\n"
     "      --lang LANG      the window's language: en English, zh Chinese (the default)\n"
-    "      --quit-after MS  close the window after MS milliseconds (for smoke tests)\n"
+    "      --quit-after MS  close the window MS milliseconds after its first paint (for smoke\n"
+    "                       tests and the start-up benchmark)\n"
     "      --help           display this help and exit\n"
     "      --version        output version information and exit\n"
     "\n"
@@ -85,7 +88,10 @@ int main(int argc, char **argv)
     AppSettings::Read().ApplyCodePage();
 
     // The data module comes before the main window, which uses it from its first reply on.
-    TDM dm(ReadDatabaseSettings());
+    const DatabaseSettings database = ReadDatabaseSettings();
+    TDM dm(database);
+    // Enrolment and the print log run on a database thread of their own.
+    QueuedDeviceStore store(database);
     CupsLabelPrinter printer;
     DialogLabelDesigner designer(nullptr);
     LabelReport report(&printer, &designer);
@@ -99,11 +105,14 @@ int main(int argc, char **argv)
                             .TcpClient = tcpClient,
                             .Clock = clock,
                             .DM = &dm,
-                            .Report = &report});
+                            .Report = &report,
+                            .Store = &store,
+                            .Cards = &sender});
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
-    window.show();
+    prompts.SetStatusPane(window.findChild<QLabel *>(QStringLiteral("RzStatusPane1")));
     if (quitAfter >= 0)
-        QTimer::singleShot(quitAfter, &window, &QWidget::close);
+        new QuitAfterFirstPaint(&window, quitAfter);
+    window.show();
     return app.exec();
 }

@@ -1,5 +1,9 @@
 #include "database/AutoSetModel.h"
 
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
 void TAutoSetModel::FindColumns()
 {
     IsSetColumn = fieldIndex(QStringLiteral("IsSet"));
@@ -103,4 +107,95 @@ int TAutoSetModel::RowOfId(const QVariant &id)
             return row;
     }
     return -1;
+}
+
+namespace {
+QString UpdateIsSet(const QSqlDatabase &db, const QString &table)
+{
+    return QStringLiteral("update %1 set IsSet=:IsSet where ID=:ID")
+        .arg(db.driver()->escapeIdentifier(table, QSqlDriver::TableName));
+}
+} // namespace
+
+bool TAutoSetModel::WriteIsSet(int row, bool value, QString *error)
+{
+    const QVariant id = IdOfRow(row);
+    if (id.isNull())
+        return false;
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!query.prepare(UpdateIsSet(db, tableName()))) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    query.bindValue(QStringLiteral(":IsSet"), value);
+    query.bindValue(QStringLiteral(":ID"), id);
+    if (!query.exec() || query.numRowsAffected() != 1) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    query.finish();
+    selectRow(row);
+    return true;
+}
+
+bool TAutoSetModel::SetAllIsSet(TSetAll how, int *refusedRow, QString *error)
+{
+    if (refusedRow)
+        *refusedRow = -1;
+    while (canFetchMore())
+        fetchMore();
+    QList<QVariant> ids;
+    QList<bool> values;
+    for (int row = 0; row < rowCount(); ++row) {
+        ids << IdOfRow(row);
+        const bool now = QSqlTableModel::data(index(row, IsSetColumn), Qt::EditRole).toBool();
+        values << (how == TSetAll::Enable ? true : how == TSetAll::Disable ? false : !now);
+    }
+    QSqlDatabase db = database();
+    const QString statement = UpdateIsSet(db, tableName());
+    // Writes rows [0, count) in one transaction; the index of a refused row, or -1.
+    auto write = [&](qsizetype count, QString *why) -> qsizetype {
+        if (!db.transaction()) {
+            *why = db.lastError().text();
+            return 0;
+        }
+        QSqlQuery query(db);
+        query.prepare(statement);
+        for (qsizetype i = 0; i < count; ++i) {
+            query.bindValue(QStringLiteral(":IsSet"), values[i]);
+            query.bindValue(QStringLiteral(":ID"), ids[i]);
+            if (!query.exec()) {
+                *why = query.lastError().text();
+                query.finish();
+                db.rollback();
+                return i;
+            }
+        }
+        query.finish();
+        if (!db.commit()) {
+            *why = db.lastError().text();
+            db.rollback();
+            return 0;
+        }
+        return -1;
+    };
+    QString why;
+    qsizetype refused = write(ids.size(), &why);
+    // A refusal undoes the transaction on some backends: the rows before it are written again.
+    if (refused > 0) {
+        QString again;
+        if (write(refused, &again) >= 0)
+            refused = 0;
+    }
+    select();
+    if (refused < 0)
+        return true;
+    if (refusedRow)
+        *refusedRow = int(refused);
+    if (error)
+        *error = why;
+    return false;
 }

@@ -47,6 +47,20 @@ public:
     QList<QVariant> AllIds(); // every row's, all rows fetched
     int RowOfId(const QVariant &id);
 
+    // Writes IsSet of one row straight to the table and reads that row back, without the
+    // re-read of every row a submit makes. False (nothing written) when the write was refused.
+    bool WriteIsSet(int row, bool value, QString *error = nullptr);
+
+    enum class TSetAll
+    {
+        Enable,
+        Invert,
+        Disable
+    };
+    // IsSet of every row, written row by row in one transaction, then one re-read. A refused row
+    // ends the run: the rows before it stay written, its index goes to *refusedRow (else -1).
+    bool SetAllIsSet(TSetAll how, int *refusedRow = nullptr, QString *error = nullptr);
+
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;

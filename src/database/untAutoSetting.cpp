@@ -1,8 +1,14 @@
 #include "database/untAutoSetting.h"
 
+#include "database/AutoSetAssign.h"
 #include "database/AutoSetDelegate.h"
+#include "database/AutoSetExport.h"
+#include "database/AutoSetFilter.h"
+#include "database/AutoSetImport.h"
 #include "database/AutoSetModel.h"
 #include "database/untDM.h"
+#include "sheets/SheetFile.h"
+#include "workflow/ColumnFit.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
 
@@ -19,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlTableModel>
@@ -29,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -40,6 +48,16 @@ const QStringList kFields = {
     QStringLiteral("Port"),     QStringLiteral("SubnetMask"), QStringLiteral("Gateway"),
     QStringLiteral("ServerIP"), QStringLiteral("ServerPort")};
 const int kWidths[] = {25, 65, 65, 65, 100, 90, 62, 90, 90, 90, 75};
+
+// A file's problems, as many as a message box shows readably, then how many there are.
+QString ProblemList(const QString &heading, const QStringList &problems)
+{
+    constexpr int kShown = 20;
+    QStringList lines = problems.mid(0, kShown);
+    if (problems.size() > kShown)
+        lines << QString(untRes::sAsMoreProblems).arg(problems.size());
+    return heading.arg(lines.join(u'\n'));
+}
 
 } // namespace
 
@@ -93,6 +111,15 @@ void TfrmAutoSetting::FormCreate()
     DataSetDelete1 = action("DataSetDelete1", untRes::sAsDelete, QStyle::SP_TrashIcon);
     DataSetCancel1 = action("DataSetCancel1", untRes::sAsCancel, QStyle::SP_DialogCancelButton);
     DataSetRefresh1 = action("DataSetRefresh1", untRes::sAsRefresh, QStyle::SP_BrowserReload);
+    auto command = [&](const char *name, const QString &text, QStyle::StandardPixmap icon) {
+        return named(new QAction(style()->standardIcon(icon), text, this), name);
+    };
+    actImport = command("actImport", untRes::sAsImport, QStyle::SP_DialogOpenButton);
+    actExport = command("actExport", untRes::sAsExport, QStyle::SP_DriveFDIcon);
+    actAssignIP = command("actAssignIP", untRes::sAsAssign, QStyle::SP_ArrowRight);
+    connect(actImport, &QAction::triggered, this, &TfrmAutoSetting::actImportExecute);
+    connect(actExport, &QAction::triggered, this, &TfrmAutoSetting::actExportExecute);
+    connect(actAssignIP, &QAction::triggered, this, &TfrmAutoSetting::actAssignIPExecute);
     connect(DataSetInsert1, &QAction::triggered, this, &TfrmAutoSetting::DataSetInsert1Execute);
     connect(DataSetEdit1, &QAction::triggered, this, &TfrmAutoSetting::DataSetEdit1Execute);
     connect(DataSetPost1, &QAction::triggered, this, &TfrmAutoSetting::DataSetPost1Execute);
@@ -105,7 +132,8 @@ void TfrmAutoSetting::FormCreate()
     tlb1->setIconSize(QSize(24, 24));
     tlb1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     const QList<QAction *> buttons = {DataSetInsert1, DataSetEdit1,   DataSetDelete1,
-                                      DataSetPost1,   DataSetCancel1, DataSetRefresh1};
+                                      DataSetPost1,   DataSetCancel1, DataSetRefresh1,
+                                      actImport,      actExport,      actAssignIP};
     for (int i = 0; i < buttons.size(); ++i) {
         auto *button = new QToolButton(tlb1);
         button->setObjectName(QStringLiteral("ToolButton%1").arg(i + 1));
@@ -123,11 +151,14 @@ void TfrmAutoSetting::FormCreate()
     dbgrd = FGrid;
     FModel = new TAutoSetModel(this, FDM.Database());
     FModel->setEditStrategy(QSqlTableModel::OnManualSubmit);
-    dbgrd->setModel(FModel);
+    FFilter = new TAutoSetFilter(this);
+    FFilter->setSourceModel(FModel);
+    dbgrd->setModel(FFilter);
     dbgrd->setItemDelegate(new TAutoSetDelegate(*FModel, dbgrd));
     dbgrd->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    dbgrd->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows are selected for 分配 IP.
+    dbgrd->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dbgrd->verticalHeader()->setDefaultSectionSize(dbgrd->fontMetrics().height() + 6);
     connect(dbgrd, &QTableView::clicked, this, &TfrmAutoSetting::dbgrdCellClick);
     connect(dbgrd->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -135,6 +166,11 @@ void TfrmAutoSetting::FormCreate()
     connect(FModel, &QAbstractItemModel::modelReset, this, &TfrmAutoSetting::UpdateActions);
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TfrmAutoSetting::UpdateActions);
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TfrmAutoSetting::UpdateActions);
+    connect(FFilter, &QAbstractItemModel::modelReset, this, &TfrmAutoSetting::UpdateCount);
+    connect(FFilter, &QAbstractItemModel::rowsInserted, this, &TfrmAutoSetting::UpdateCount);
+    connect(FFilter, &QAbstractItemModel::rowsRemoved, this, &TfrmAutoSetting::UpdateCount);
+    connect(FFilter, &QAbstractItemModel::dataChanged, this, &TfrmAutoSetting::UpdateCount);
+    connect(FFilter, &QAbstractItemModel::layoutChanged, this, &TfrmAutoSetting::UpdateCount);
     FModel->OnEdited = [this](const QModelIndex &) { UpdateActions(); };
     FModel->OnRefused = [this](const QModelIndex &index, const QString &text) {
         const QString message = untRes::sAsBadPort.arg(text);
@@ -150,9 +186,12 @@ void TfrmAutoSetting::FormCreate()
             ShowError(message);
             if (!cell.isValid())
                 return;
-            dbgrd->setCurrentIndex(cell);
-            dbgrd->edit(cell);
-            if (auto *edit = qobject_cast<QLineEdit *>(dbgrd->indexWidget(cell)))
+            const QModelIndex shown = FFilter->mapFromSource(cell);
+            if (!shown.isValid())
+                return;
+            dbgrd->setCurrentIndex(shown);
+            dbgrd->edit(shown);
+            if (auto *edit = qobject_cast<QLineEdit *>(dbgrd->indexWidget(shown)))
                 edit->setText(text);
         });
     };
@@ -199,6 +238,19 @@ void TfrmAutoSetting::FormCreate()
     bottom->addSpacing(16);
     bottom->addWidget(btnCancel);
 
+    edtFilter = named(new QLineEdit(tlb1), "edtFilter");
+    edtFilter->setPlaceholderText(untRes::sAsFilter);
+    edtFilter->setClearButtonEnabled(true);
+    edtFilter->setMaximumWidth(220);
+    connect(edtFilter, &QLineEdit::textChanged, this, &TfrmAutoSetting::edtFilterChange);
+    lblCount = named(new QLabel(tlb1), "lblCount");
+    lblCount->setContentsMargins(8, 0, 8, 0);
+    auto *spacer = new QWidget(tlb1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tlb1->addWidget(spacer);
+    tlb1->addWidget(edtFilter);
+    tlb1->addWidget(lblCount);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -209,9 +261,10 @@ void TfrmAutoSetting::FormCreate()
 }
 
 void TfrmAutoSetting::ShowAutoSetting(bool &autoEnrol, quint8 &bindType, TDM &dm, IPrompts &prompts,
-                                      QWidget *parent)
+                                      QWidget *parent, const QList<DeviceRecord> &listed)
 {
     TfrmAutoSetting form(dm, prompts, parent);
+    form.SetListedDevices(listed);
     form.chkAutoSet->setChecked(autoEnrol);
     form.cbbBindType->setCurrentIndex(bindType < form.cbbBindType->count() ? bindType : -1);
     form.exec();
@@ -255,6 +308,12 @@ void TfrmAutoSetting::FormShow()
         // Text order, as "order by IPAddr desc": 192.168.0.9 comes before 192.168.0.10.
         FModel->setSort(FieldColumn(QStringLiteral("IPAddr")), Qt::DescendingOrder);
         FOpen = FModel->select();
+        while (FOpen && FModel->canFetchMore())
+            FModel->fetchMore();
+        FFilter->SetColumns(
+            {FieldColumn(QStringLiteral("DevName")), FieldColumn(QStringLiteral("MacAddr")),
+             FieldColumn(QStringLiteral("DevID")), FieldColumn(QStringLiteral("IPAddr"))},
+            FModel->IsSetColumn);
         FBusy = false;
     }
     if (FOpen) {
@@ -271,10 +330,22 @@ void TfrmAutoSetting::FormShow()
             FModel->setHeaderData(c, Qt::Horizontal, untRes::sAsColumns.value(i));
             dbgrd->setColumnWidth(c, kWidths[i]);
         }
+        // The widths above are the minimum: addresses and numbers get the room their widest
+        // text needs in the grid's font, names what the rows hold.
+        using ColumnFit::Content;
+        const Content kinds[] = {Content::Text, Content::Text, Content::Number, Content::Text,
+                                 Content::Mac,  Content::IPv4, Content::Port,   Content::IPv4,
+                                 Content::IPv4, Content::IPv4, Content::Port};
+        QList<ColumnFit::Column> columns;
+        for (int i = 1; i < kFields.size(); ++i) // the check box column keeps its width
+            if (const int c = FieldColumn(kFields[i]); c >= 0)
+                columns.append({c, kinds[i]});
+        ColumnFit::Attach(dbgrd, header, columns);
         if (FModel->rowCount() > 0)
-            dbgrd->setCurrentIndex(FModel->index(0, FieldColumn(QStringLiteral("DevName"))));
+            SetCurrentCell(FModel->index(0, FieldColumn(QStringLiteral("DevName"))));
     }
     UpdateActions();
+    UpdateCount();
 }
 
 void TfrmAutoSetting::done(int result)
@@ -301,6 +372,49 @@ void TfrmAutoSetting::UpdateActions()
     DataSetCancel1->setEnabled(FOpen && editing);
     DataSetDelete1->setEnabled(FOpen && FModel->rowCount() > 0);
     DataSetRefresh1->setEnabled(FOpen);
+    actImport->setEnabled(FOpen);
+    actExport->setEnabled(FOpen);
+    actAssignIP->setEnabled(FOpen && FModel->rowCount() > 0);
+    edtFilter->setEnabled(FOpen);
+}
+
+void TfrmAutoSetting::UpdateCount()
+{
+    lblCount->setText(
+        QString(untRes::sAsRowCount).arg(FFilter->rowCount()).arg(FFilter->EnabledCount()));
+}
+
+QModelIndex TfrmAutoSetting::CurrentCell() const
+{
+    return FFilter->mapToSource(dbgrd->currentIndex());
+}
+
+void TfrmAutoSetting::SetCurrentCell(const QModelIndex &cell)
+{
+    dbgrd->setCurrentIndex(FFilter->mapFromSource(cell));
+}
+
+void TfrmAutoSetting::Reread()
+{
+    FBusy = true;
+    FModel->select();
+    while (FModel->canFetchMore())
+        FModel->fetchMore();
+    FModel->EndEdit();
+    GoTo(0, -1);
+    FBusy = false;
+    UpdateActions();
+    UpdateCount();
+}
+
+bool TfrmAutoSetting::RefuseWhileEditing()
+{
+    if (!FOpen)
+        return true;
+    if (CommitEditor() && !Editing())
+        return false;
+    ShowError(untRes::sAsEditPending);
+    return true;
 }
 
 void TfrmAutoSetting::ShowError(const QString &text)
@@ -323,7 +437,12 @@ void TfrmAutoSetting::GoTo(int row, int column)
     row = qMin(row, FModel->rowCount() - 1);
     if (row < 0)
         return;
-    dbgrd->setCurrentIndex(FModel->index(row, column));
+    QModelIndex shown = FFilter->mapFromSource(FModel->index(row, column));
+    // A row the filter hides: the first row shown instead.
+    if (!shown.isValid())
+        shown = FFilter->index(0, column);
+    if (shown.isValid())
+        dbgrd->setCurrentIndex(shown);
 }
 
 bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
@@ -370,10 +489,13 @@ bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
     return true;
 }
 
-void TfrmAutoSetting::CurrentRowChanged(const QModelIndex &current, const QModelIndex &previous)
+void TfrmAutoSetting::CurrentRowChanged(const QModelIndex &shownCurrent,
+                                        const QModelIndex &shownPrevious)
 {
     if (FBusy)
         return;
+    const QModelIndex current = FFilter->mapToSource(shownCurrent);
+    const QModelIndex previous = FFilter->mapToSource(shownPrevious);
     UpdateActions();
     if (!Editing() || !previous.isValid() || previous.row() != FModel->EditRow ||
         current.row() == previous.row())
@@ -385,21 +507,33 @@ void TfrmAutoSetting::CurrentRowChanged(const QModelIndex &current, const QModel
     const QPersistentModelIndex back = FModel->index(FModel->EditRow, previous.column());
     QTimer::singleShot(0, this, [this, back] {
         if (back.isValid())
-            dbgrd->setCurrentIndex(back);
+            SetCurrentCell(back);
     });
 }
 
-void TfrmAutoSetting::dbgrdCellClick(const QModelIndex &index)
+void TfrmAutoSetting::dbgrdCellClick(const QModelIndex &shown)
 {
+    const QModelIndex index = FFilter->mapToSource(shown);
     if (!FOpen || !index.isValid() || index.column() != FModel->IsSetColumn)
         return;
     if (!CommitEditor())
         return;
     const QModelIndex cell = FModel->index(index.row(), FModel->IsSetColumn);
     const bool value = FModel->data(cell, Qt::EditRole).toBool();
+    // Written at once; the cursor leaves the check box for the name.
+    if (!Editing()) {
+        FBusy = true;
+        const bool written = FModel->WriteIsSet(index.row(), !value);
+        FBusy = false;
+        if (written) {
+            GoTo(index.row(), FieldColumn(QStringLiteral("DevName")));
+            UpdateActions();
+            return;
+        }
+    }
+    // Refused (or another edit pending): posted as an edit, which shows why and keeps it open.
     if (!FModel->setData(cell, !value, Qt::EditRole))
         return;
-    // Written at once; the cursor leaves the check box for the name.
     Post(QVariant(), FieldColumn(QStringLiteral("DevName")));
 }
 
@@ -410,28 +544,44 @@ void TfrmAutoSetting::mniEnAClick(QAction *item)
     const int tag = item->data().toInt();
     if (!CommitEditor() || (Editing() && !Post()))
         return;
+    const QModelIndex current = dbgrd->currentIndex();
     const int column = FModel->IsSetColumn;
-    // Rows are found again by ID: every post re-reads them.
-    const QList<QVariant> ids = FModel->AllIds();
-    for (const QVariant &id : ids) {
-        const int row = FModel->RowOfId(id);
-        if (row < 0)
-            continue;
-        const QModelIndex cell = FModel->index(row, column);
-        const bool value = tag == 0   ? true
-                           : tag == 2 ? false
-                                      : !FModel->data(cell, Qt::EditRole).toBool();
-        if (!FModel->setData(cell, value, Qt::EditRole) || !Post(id))
-            break;
+    const auto how = tag == 0   ? TAutoSetModel::TSetAll::Enable
+                     : tag == 2 ? TAutoSetModel::TSetAll::Disable
+                                : TAutoSetModel::TSetAll::Invert;
+    int refused = -1;
+    QString error;
+    FBusy = true;
+    const bool ok = FModel->SetAllIsSet(how, &refused, &error);
+    // IsSet does not move rows: the current row is found again by its place.
+    const int row = refused >= 0 ? refused : qMax(current.row(), 0);
+    while (FModel->rowCount() <= row && FModel->canFetchMore())
+        FModel->fetchMore();
+    FBusy = false;
+    if (!ok && refused >= 0) {
+        // As posting that row did: its value stays pending with the reason shown.
+        const QModelIndex cell = FModel->index(refused, column);
+        const bool now = FModel->data(cell, Qt::EditRole).toBool();
+        FModel->setData(cell, tag == 0 ? true : tag == 2 ? false : !now, Qt::EditRole);
+        GoTo(refused, current.isValid() ? current.column() : -1);
+        UpdateActions();
+        ShowError(error);
+        return;
     }
-    GoTo(0, -1);
+    GoTo(row, current.isValid() ? current.column() : -1);
+    UpdateActions();
+    if (!ok)
+        ShowError(error);
 }
 
 void TfrmAutoSetting::DataSetInsert1Execute()
 {
     if (!FOpen || !CommitEditor() || (Editing() && !Post()))
         return;
-    const int row = qMax(dbgrd->currentIndex().row(), 0);
+    // The new row is empty: no filter would show it.
+    if (!edtFilter->text().isEmpty())
+        edtFilter->clear();
+    const int row = qMax(CurrentCell().row(), 0);
     FBusy = true;
     FModel->insertRow(row);
     // The new row holds one value at least, so that posting it inserts a row.
@@ -445,14 +595,14 @@ void TfrmAutoSetting::DataSetInsert1Execute()
 
 void TfrmAutoSetting::DataSetEdit1Execute()
 {
-    const QModelIndex current = dbgrd->currentIndex();
+    const QModelIndex current = CurrentCell();
     if (!FOpen || Editing() || !current.isValid())
         return;
     FModel->State = TAutoSetModel::TState::Edit;
     FModel->EditRow = current.row();
     UpdateActions();
     if (FModel->flags(current) & Qt::ItemIsEditable)
-        dbgrd->edit(current);
+        dbgrd->edit(dbgrd->currentIndex());
 }
 
 bool TfrmAutoSetting::DataSetPost1Execute()
@@ -463,7 +613,7 @@ bool TfrmAutoSetting::DataSetPost1Execute()
 void TfrmAutoSetting::DataSetCancel1Execute()
 {
     FGrid->FinishEditing(false);
-    const int row = dbgrd->currentIndex().row();
+    const int row = CurrentCell().row();
     FBusy = true;
     FModel->revertAll();
     FModel->EndEdit();
@@ -484,7 +634,7 @@ void TfrmAutoSetting::DataSetDelete1Execute()
     }
     if (Editing())
         DataSetCancel1Execute();
-    const int row = dbgrd->currentIndex().row();
+    const int row = CurrentCell().row();
     if (row < 0)
         return;
     FBusy = true;
@@ -503,11 +653,107 @@ void TfrmAutoSetting::DataSetRefresh1Execute()
 {
     if (!FOpen || !CommitEditor() || (Editing() && !Post()))
         return;
-    const QModelIndex current = dbgrd->currentIndex();
+    const QModelIndex current = CurrentCell();
     const QVariant id = FModel->IdOfRow(current.row());
     FBusy = true;
     FModel->select();
+    while (FModel->canFetchMore())
+        FModel->fetchMore();
     GoTo(qMax(FModel->RowOfId(id), 0), current.column());
     FBusy = false;
     UpdateActions();
+}
+
+void TfrmAutoSetting::actImportExecute()
+{
+    if (RefuseWhileEditing())
+        return;
+    const QString file = FPrompts.AskOpenFileName(SheetFile::FileFilter());
+    if (file.isEmpty())
+        return;
+    const IPrompts::ImportChoice choice = FPrompts.AskImportMode();
+    if (choice == IPrompts::ImportChoice::Cancel)
+        return;
+    const auto mode = choice == IPrompts::ImportChoice::Replace ? AutoSetImport::Mode::Replace
+                                                                : AutoSetImport::Mode::Merge;
+    const AutoSetImport::Outcome out =
+        AutoSetImport::ImportFile(FDM, file, mode, quint8(qMax(cbbBindType->currentIndex(), 0)));
+    if (!out.Ok) {
+        ShowError(out.Error.isEmpty() ? ProblemList(untRes::sAsProblems, out.Problems) : out.Error);
+        return;
+    }
+    Reread();
+    ShowError(QString(untRes::sAsImported).arg(out.Added).arg(out.Updated).arg(out.Removed));
+}
+
+void TfrmAutoSetting::actExportExecute()
+{
+    if (RefuseWhileEditing())
+        return;
+    const QString file = FPrompts.AskSaveFileName(SheetFile::FileFilter());
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!AutoSetExport::ExportFile(FDM, file, &error)) {
+        ShowError(error);
+        return;
+    }
+    ShowError(QString(untRes::sAsExported).arg(FModel->rowCount()).arg(file));
+}
+
+void TfrmAutoSetting::actAssignIPExecute()
+{
+    if (RefuseWhileEditing())
+        return;
+    QList<int> rows;
+    for (const QModelIndex &cell : dbgrd->selectionModel()->selectedIndexes())
+        rows << FFilter->mapToSource(cell).row();
+    if (rows.isEmpty() && CurrentCell().isValid())
+        rows << CurrentCell().row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QVariant> ids;
+    for (int row : rows)
+        if (row >= 0)
+            ids << FModel->IdOfRow(row);
+    if (ids.isEmpty()) {
+        ShowError(untRes::sAsSelectRows);
+        return;
+    }
+    AddressAssignment assignment;
+    assignment.From =
+        FModel->index(rows.first(), FieldColumn(QStringLiteral("IPAddr"))).data().toString();
+    if (!FPrompts.AskAddressAssignment(&assignment))
+        return;
+    const AutoSetAssign::Outcome out = AutoSetAssign::Assign(
+        FDM, ids, assignment, FListed, quint8(qMax(cbbBindType->currentIndex(), 0)));
+    if (!out.Ok) {
+        ShowError(out.Error.isEmpty() ? ProblemList(untRes::sAsAssignProblems, out.Problems)
+                                      : out.Error);
+        return;
+    }
+    Reread();
+    ShowError(QString(untRes::sAsAssigned).arg(out.Addresses.size()));
+}
+
+void TfrmAutoSetting::edtFilterChange(const QString &text)
+{
+    if (!FOpen || text == FFilter->Text())
+        return;
+    // Narrowing the rows leaves the edited one, which posts it; a refused post keeps the rows.
+    if (!CommitEditor() || (Editing() && !Post())) {
+        const QSignalBlocker block(edtFilter);
+        edtFilter->setText(FFilter->Text());
+        return;
+    }
+    const QModelIndex current = CurrentCell();
+    FBusy = true;
+    FFilter->SetText(text);
+    if (current.isValid() && FFilter->mapFromSource(current).isValid())
+        SetCurrentCell(current);
+    else if (FFilter->rowCount() > 0)
+        dbgrd->setCurrentIndex(FFilter->index(0, FieldColumn(QStringLiteral("DevName"))));
+    FBusy = false;
+    UpdateActions();
+    UpdateCount();
 }

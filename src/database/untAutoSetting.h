@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Unt_NetType.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -10,11 +12,13 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSqlTableModel;
 class QTableView;
 class QToolBar;
+class TAutoSetFilter;
 class TAutoSetGrid;
 class TAutoSetModel;
 class TDM;
@@ -29,8 +33,10 @@ public:
     ~TfrmAutoSetting() override;
 
     // Shows the window modally with the two settings and takes them back however it closes.
+    // listed: the main window's found devices, which 分配 IP keeps clear of.
     static void ShowAutoSetting(bool &autoEnrol, quint8 &bindType, TDM &dm, IPrompts &prompts,
-                                QWidget *parent = nullptr);
+                                QWidget *parent = nullptr, const QList<DeviceRecord> &listed = {});
+    void SetListedDevices(const QList<DeviceRecord> &listed) { FListed = listed; }
 
     // An edit or insertion is pending.
     bool Editing() const;
@@ -51,6 +57,11 @@ public:
     QAction *DataSetDelete1;
     QAction *DataSetCancel1;
     QAction *DataSetRefresh1;
+    QAction *actImport;
+    QAction *actExport;
+    QAction *actAssignIP;
+    QLineEdit *edtFilter;
+    QLabel *lblCount;
     QFrame *pnl1;
     QCheckBox *chkAutoSet;
     QLabel *lblBindingtype;
@@ -67,6 +78,11 @@ public:
     void DataSetDelete1Execute();
     void DataSetCancel1Execute();
     void DataSetRefresh1Execute();
+    void actImportExecute();
+    void actExportExecute();
+    // Fills the selected rows, in the grid's order, with a range of addresses.
+    void actAssignIPExecute();
+    void edtFilterChange(const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,11 +99,21 @@ private:
     bool Post(const QVariant &goTo = QVariant(), int column = -1);
     void GoTo(int row, int column);
     void CurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+    // The grid shows the rows through the filter; these are the table model's cells.
+    QModelIndex CurrentCell() const;
+    void SetCurrentCell(const QModelIndex &cell);
+    // Re-reads every row (all of them fetched, so that the count and the filter cover them).
+    void Reread();
+    void UpdateCount();
+    // True (and said) when an edit is pending: the table commands leave it alone.
+    bool RefuseWhileEditing();
 
     TDM &FDM;
     IPrompts &FPrompts;
     TAutoSetModel *FModel = nullptr;
     TAutoSetGrid *FGrid = nullptr;
+    TAutoSetFilter *FFilter = nullptr;
+    QList<DeviceRecord> FListed;
     bool FOpen = false;
     bool FShown = false;
     bool FBusy = false; // posting or re-reading: row changes are ours

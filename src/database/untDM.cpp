@@ -7,7 +7,10 @@
 #include "workflow/untPublicFunction.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlField>
@@ -16,6 +19,9 @@
 #include <QUrl>
 
 #include <atomic>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -144,13 +150,17 @@ bool TDM::Open(QString *error)
                 db.setPort(FSettings.Port);
             db.setDatabaseName(FSettings.Name);
             db.setUserName(FSettings.User);
-            // Bounded wait when the line's server is unreachable.
-            db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+            // Bounded waits: connecting, a line that went dead (keepalives) and a statement the
+            // server takes too long for.
+            db.setConnectOptions(QStringLiteral(
+                "connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=3;"
+                "keepalives_count=3;options='-c statement_timeout=15000'"));
         } else {
             // mode=rw opens an existing file read-write and never creates a missing one.
             db.setDatabaseName(QUrl::fromLocalFile(FSettings.Path).toString(QUrl::FullyEncoded) +
                                QStringLiteral("?mode=rw"));
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(FBusyTimeout));
         }
     }
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
@@ -194,20 +204,80 @@ bool TDM::Open(QString *error)
     // Databases set up before the change history existed get its table here. One not set up at
     // all (PostgreSQL before db init) is left alone; a table that cannot be created (a read-only
     // file) costs the history, not the database.
+    // Creating it needs the write lock: another station's long write must not hold up the start,
+    // so the wait is short and a later open tries again.
     bool setUp = true;
-    if (!postgres || (TableExists(db, QStringLiteral("AutoSetNet"), &setUp) && setUp))
+    if (!postgres || (TableExists(db, QStringLiteral("AutoSetNet"), &setUp) && setUp)) {
+        QSqlQuery pragma(db);
+        if (!postgres)
+            pragma.exec(QStringLiteral("PRAGMA busy_timeout = 100"));
         ConfigHistory(db).EnsureTable();
+        if (!postgres)
+            pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(FBusyTimeout));
+    }
     return true;
 }
 
-bool TDM::CheckDatabase(QString *message)
+void TDM::Reconnect()
+{
+    if (!QSqlDatabase::contains(FConnectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    db.close();
+}
+
+bool TDM::Writable(QString *why)
+{
+    auto fail = [&](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    QSqlDatabase db = Database();
+    if (!db.isOpen())
+        return fail(QStringLiteral("not open"));
+    if (FSettings.IsPostgres()) {
+        QSqlQuery query(db);
+        if (!query.exec(
+                QStringLiteral("select has_table_privilege('autosetnet','INSERT,UPDATE') and "
+                               "has_table_privilege('printreport','INSERT') and "
+                               "current_setting('transaction_read_only')='off'")) ||
+            !query.next())
+            return fail(query.lastError().text());
+        return query.value(0).toBool() ? true : fail(QStringLiteral("no right to write"));
+    }
+    // The file and its folder (for the journal); access() also tells a read-only mount to root.
+    const QByteArray file = QFile::encodeName(FSettings.Path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(FSettings.Path).absolutePath());
+    struct statvfs fs
+    {
+    };
+    if (statvfs(file.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        return fail(QStringLiteral("read-only file system"));
+    if (access(file.constData(), W_OK) != 0)
+        return fail(QStringLiteral("%1: %2").arg(FSettings.Path, qt_error_string(errno)));
+    if (access(folder.constData(), W_OK) != 0)
+        return fail(
+            QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(folder), qt_error_string(errno)));
+    return true;
+}
+
+bool TDM::CheckDatabase(QString *message, bool forWriting)
 {
     QString error;
-    if (Open(&error))
-        return true;
-    if (message)
-        *message = QStringLiteral("无法打开数据库：%1\n%2").arg(FSettings.Description(), error);
-    return false;
+    if (!Open(&error)) {
+        if (message)
+            *message = QCoreApplication::translate("untRes", "无法打开数据库：%1\n%2")
+                           .arg(FSettings.Description(), error);
+        return false;
+    }
+    if (forWriting && !Writable(&error)) {
+        if (message)
+            *message = QCoreApplication::translate("TDM", "数据库只读：%1\n%2")
+                           .arg(FSettings.Description(), error);
+        return false;
+    }
+    return true;
 }
 
 QSqlDatabase TDM::Database()
@@ -238,8 +308,14 @@ bool TDM::OpenAutoSetList(QList<QSqlRecord> *rows)
     return true;
 }
 
-bool TDM::Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType)
+bool TDM::Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType, QString *error)
 {
+    auto fail = [&](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError().isValid() ? q.lastError().text()
+                                             : QStringLiteral("the write was refused");
+        return false;
+    };
     const bool byMac = bindType != 0 || record.DevID == 0;
     const QString devId = QString::number(record.DevID);
     QSqlQuery query(db);
@@ -249,11 +325,11 @@ bool TDM::Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType)
                       : QStringLiteral("select * from AutoSetNet where DevID = :Key order by ID"));
     query.bindValue(QStringLiteral(":Key"), byMac ? record.MacAddr : devId);
     if (!query.exec())
-        return false;
+        return fail(query);
     const bool found = query.next();
     const QVariant id = found ? query.value(QStringLiteral("ID")) : QVariant();
     if (query.lastError().isValid())
-        return false;
+        return fail(query);
     query.finish();
 
     if (found) {
@@ -278,14 +354,13 @@ bool TDM::Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType)
     }
     query.bindValue(QStringLiteral(":SysID"), record.SysID);
     query.bindValue(QStringLiteral(":DevID"), devId);
-    return query.exec() && query.numRowsAffected() == 1;
+    if (!query.exec() || query.numRowsAffected() != 1)
+        return fail(query);
+    return true;
 }
 
-bool TDM::EnrolDevice(const DeviceRecord &record, quint8 bindType)
+bool TDM::BeginWrite(QSqlDatabase &db, QString *error)
 {
-    QSqlDatabase db = Database();
-    if (!db.isOpen())
-        return false;
     // Look-up and insert form one step across stations: two stations that see the same new
     // device at once must not both insert it. Enrolments queue on a write lock; reads go on.
     const QStringList begin =
@@ -294,13 +369,119 @@ bool TDM::EnrolDevice(const DeviceRecord &record, quint8 bindType)
                           QStringLiteral("LOCK TABLE AutoSetNet IN SHARE ROW EXCLUSIVE MODE")}
             : QStringList{QStringLiteral("BEGIN IMMEDIATE")};
     QSqlQuery control(db);
-    bool ok = true;
-    for (const QString &statement : begin)
-        ok = ok && control.exec(statement);
-    ok = ok && Enrol(db, record, bindType);
-    ok = ok && control.exec(QStringLiteral("COMMIT"));
-    if (!ok)
+    for (const QString &statement : begin) {
+        if (!control.exec(statement)) {
+            if (error)
+                *error = control.lastError().text();
+            control.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TDM::EnrolDevice(const DeviceRecord &record, quint8 bindType)
+{
+    if (FReportDepth > 0) {
+        FGathered.append(TEnrolment{record, bindType});
+        return true;
+    }
+    int failed = 0;
+    return EnrolDevices({TEnrolment{record, bindType}}, &failed) && failed == 0;
+}
+
+void TDM::BeginReports()
+{
+    ++FReportDepth;
+}
+
+void TDM::EndReports()
+{
+    if (FReportDepth == 0 || --FReportDepth > 0)
+        return;
+    const QList<TEnrolment> devices = std::exchange(FGathered, {});
+    if (!devices.isEmpty())
+        EnrolDevices(devices);
+}
+
+bool TDM::EnrolDevices(const QList<TEnrolment> &devices, int *failed, QString *error)
+{
+    if (failed)
+        *failed = 0;
+    if (devices.isEmpty())
+        return true;
+    QSqlDatabase db = Database();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("not open");
+        return false;
+    }
+    if (!BeginWrite(db, error))
+        return false;
+    // A savepoint per device: one refused write undoes that device only, as its own transaction
+    // did.
+    QSqlQuery control(db);
+    for (const TEnrolment &device : devices) {
+        bool ok = control.exec(QStringLiteral("SAVEPOINT enrol"));
+        QString why;
+        ok = ok && Enrol(db, device.Record, device.BindType, &why);
+        if (ok) {
+            ok = control.exec(QStringLiteral("RELEASE SAVEPOINT enrol"));
+        } else {
+            if (error && error->isEmpty())
+                *error = why.isEmpty() ? control.lastError().text() : why;
+            control.exec(QStringLiteral("ROLLBACK TO SAVEPOINT enrol"));
+            control.exec(QStringLiteral("RELEASE SAVEPOINT enrol"));
+            if (failed)
+                ++*failed;
+        }
+    }
+    if (!control.exec(QStringLiteral("COMMIT"))) {
+        if (error)
+            *error = control.lastError().text();
         control.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return true;
+}
+
+bool TDM::AddPrintRecords(const QList<DeviceRecord> &records, bool reprint, QString *error)
+{
+    if (records.isEmpty())
+        return true;
+    QSqlDatabase db = Database();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("无法打开数据库：%1").arg(FSettings.Description());
+        return false;
+    }
+    QSqlQuery control(db);
+    QSqlQuery insert(db);
+    QString why;
+    bool ok = control.exec(QStringLiteral("BEGIN"));
+    if (!ok)
+        why = control.lastError().text();
+    ok = ok &&
+         insert.prepare(QStringLiteral(
+             "insert into PrintReport(DevID,MacAddr,RePrint)Values(:DevID,:MacAddr,:RePrint)"));
+    for (qsizetype i = 0; ok && i < records.size(); ++i) {
+        insert.bindValue(QStringLiteral(":DevID"), QVariant::fromValue<quint32>(records[i].DevID));
+        insert.bindValue(QStringLiteral(":MacAddr"), records[i].MacAddr);
+        insert.bindValue(QStringLiteral(":RePrint"), reprint);
+        ok = insert.exec() && insert.numRowsAffected() == 1;
+    }
+    if (!ok && why.isEmpty())
+        why = insert.lastError().text();
+    if (ok && !control.exec(QStringLiteral("COMMIT"))) {
+        ok = false;
+        why = control.lastError().text();
+    }
+    if (!ok) {
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("the print log was refused") : why;
+        insert.finish();
+        control.exec(QStringLiteral("ROLLBACK"));
+    }
     return ok;
 }
 

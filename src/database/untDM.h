@@ -12,6 +12,13 @@
 
 class QAbstractItemModel;
 
+// A found device to enter into AutoSetNet, with the binding in force when it was reported.
+struct TEnrolment
+{
+    DeviceRecord Record;
+    quint8 BindType = 0;
+};
+
 // Where the database lives: NetSet.ini section Database. No password here: libpq reads
 // PGPASSWORD or its password file.
 struct DatabaseSettings
@@ -54,8 +61,18 @@ public:
     const DatabaseSettings &Settings() const { return FSettings; }
 
     // Opens the connection (kept once open). On failure message receives a text naming the
-    // database, for the one start-up message.
-    bool CheckDatabase(QString *message = nullptr);
+    // database, for the one start-up message. With forWriting a database that cannot be
+    // written fails too ("数据库只读：…").
+    bool CheckDatabase(QString *message = nullptr, bool forWriting = false);
+    // False, with the reason, when the open database cannot take writes (read-only file, folder
+    // or mount, or no insert right on PostgreSQL).
+    bool Writable(QString *why = nullptr);
+
+    // How long a SQLite statement waits for another connection's write lock (5 s by default);
+    // set before the first operation.
+    void SetBusyTimeout(int ms) { FBusyTimeout = ms; }
+    // Drops the connection, so the next operation opens it anew (a server that went away).
+    void Reconnect();
 
     // The open connection for models of the windows (e.g. a QSqlTableModel on AutoSetNet); an
     // invalid or closed handle when the database cannot be opened.
@@ -67,12 +84,26 @@ public:
 
     // Enters a found device into AutoSetNet: a new row takes the device's values and IsSet true;
     // the first existing row keeps its values. Both get the device's SysID and DevID.
+    // Outside BeginReports/EndReports at once in its own transaction; inside them gathered and
+    // written by EndReports in one transaction.
     bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override;
     // ConfigLog, through ConfigHistory on this connection.
     bool RecordConfigs(QList<ConfigLogEntry> &entries) override;
     bool SetConfigOutcomes(const QList<ConfigOutcome> &outcomes) override;
+    void BeginReports() override;
+    void EndReports() override;
+
+    // Enters the devices in order in one transaction; each is looked up and written as
+    // EnrolDevice does, so a device seen twice is inserted once. A device whose write fails is
+    // passed over (counted in failed, its reason in error) and the later ones are still written.
+    // False when the transaction itself could not be begun or committed: nothing is written.
+    bool EnrolDevices(const QList<TEnrolment> &devices, int *failed = nullptr,
+                      QString *error = nullptr);
 
     bool AddPrintRecord(const DeviceRecord &record, bool reprint);
+    // The labels of one job (or one PDF file) in one transaction: all or none.
+    bool AddPrintRecords(const QList<DeviceRecord> &records, bool reprint,
+                         QString *error = nullptr);
 
     // Print records with start <= dTime <= end and the given reprint flag, oldest first; dTime is
     // a local QDateTime on every backend.
@@ -98,8 +129,13 @@ public:
 
 private:
     bool Open(QString *error);
-    bool Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType);
+    bool Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType, QString *error);
+    // The write transaction of an enrolment: a write lock across stations.
+    bool BeginWrite(QSqlDatabase &db, QString *error);
 
     DatabaseSettings FSettings;
     QString FConnectionName;
+    int FBusyTimeout = 5000;
+    int FReportDepth = 0;
+    QList<TEnrolment> FGathered;
 };

@@ -1,5 +1,6 @@
 #include "labels/CupsLabelPrinter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -116,8 +117,9 @@ QString CupsLabelPrinter::ResolvePrinterName(const QString &name, QString *error
     const QString found = !candidate.isEmpty() && QueueUsable(candidate) ? candidate : QString();
     if (found.isEmpty()) {
         if (error)
-            *error = useDefault ? QStringLiteral("没有默认打印机")
-                                : QStringLiteral("找不到打印机 \"%1\"").arg(name);
+            *error = useDefault
+                         ? QCoreApplication::translate("untRes", "没有默认打印机")
+                         : QCoreApplication::translate("untRes", "找不到打印机 \"%1\"").arg(name);
         return QString();
     }
     return found;
@@ -131,14 +133,14 @@ bool CupsLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
         return false;
     };
     if (report.Pages.isEmpty())
-        return fail(QStringLiteral("没有可打印的内容"));
+        return fail(QCoreApplication::translate("untRes", "没有可打印的内容"));
     const QString name = ResolvePrinterName(report.PrinterName, error);
     if (name.isEmpty())
         return false;
 
     QTemporaryDir folder;
     if (!folder.isValid())
-        return fail(QStringLiteral("无法创建临时文件夹"));
+        return fail(QCoreApplication::translate("untRes", "无法创建临时文件夹"));
     const QString fileName = folder.filePath(QStringLiteral("labels.pdf"));
     {
         QPdfWriter writer(fileName);
@@ -151,17 +153,20 @@ bool CupsLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
                                                        QString(), QPageSize::ExactMatch),
                                              QPageLayout::Portrait, QMarginsF()));
             if (i == 0 ? !painter.begin(&writer) : !writer.newPage())
-                return fail(QStringLiteral("无法为打印机 \"%1\" 生成打印内容").arg(name));
+                return fail(
+                    QCoreApplication::translate("untRes", "无法为打印机 \"%1\" 生成打印内容")
+                        .arg(name));
             RenderPreparedPage(painter, page, writer.resolution() / 96.0);
         }
         if (!painter.end())
-            return fail(QStringLiteral("无法为打印机 \"%1\" 生成打印内容").arg(name));
+            return fail(QCoreApplication::translate("untRes", "无法为打印机 \"%1\" 生成打印内容")
+                            .arg(name));
     }
 
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 FTimeoutMs, nullptr);
     if (!http)
-        return fail(QStringLiteral("无法连接打印服务: %1").arg(CupsError()));
+        return fail(QCoreApplication::translate("untRes", "无法连接打印服务: %1").arg(CupsError()));
     httpSetTimeout(http, FTimeoutMs / 1000.0, nullptr, nullptr);
     const QSizeF size = report.Pages.first().PaperSizeMm;
     const QByteArray media =
@@ -174,6 +179,6 @@ bool CupsLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
     cupsFreeOptions(optionCount, options);
     httpClose(http);
     if (job <= 0)
-        return fail(QStringLiteral("打印机 \"%1\": %2").arg(name, message));
+        return fail(QCoreApplication::translate("untRes", "打印机 \"%1\": %2").arg(name, message));
     return true;
 }

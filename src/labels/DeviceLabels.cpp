@@ -1,7 +1,9 @@
 #include "labels/DeviceLabels.h"
 
-#include "database/untDM.h"
+#include "workflow/Prompts.h"
 #include "workflow/untPublicFunction.h"
+
+#include <QCoreApplication>
 
 int AutoPrintEvery(const QString &text)
 {
@@ -12,7 +14,7 @@ int AutoPrintEvery(const QString &text)
 
 QString AutoPrintCaption(const QString &text)
 {
-    return QStringLiteral("每超过%1个自动打印").arg(AutoPrintEvery(text));
+    return QCoreApplication::translate("untRes", "每超过%1个自动打印").arg(AutoPrintEvery(text));
 }
 
 bool AutoPrintDue(bool reportLoaded, bool autoPrintOn, const QString &everyText, int rowCount)
@@ -28,12 +30,19 @@ QString LabelTemplatePath()
     return GetAppPath() + QStringLiteral("report/print.fr3");
 }
 
-PrintLabelsResult PrintDeviceLabels(LabelReport &report, DeviceListModel &devices, TDM *dm,
-                                    bool reprint)
+PrintLabelsResult PrintDeviceLabels(LabelReport &report, DeviceListModel &devices,
+                                    const PrintJobLogFn &log, bool reprint, IPrompts *prompts)
 {
     DeviceListLabelRows rows(devices);
-    return PrintLabels(report, rows, reprint, [dm](const DeviceRecord &record, bool again) {
-        if (dm)
-            dm->AddPrintRecord(record, again);
-    });
+    PrintProgressFn progress;
+    bool shown = false;
+    if (prompts)
+        progress = [prompts, &shown](int n, int m) {
+            shown = true;
+            return prompts->ShowProgress(n, m, QStringLiteral("%1 / %2").arg(n).arg(m));
+        };
+    const PrintLabelsResult result = PrintLabelJobs(report, rows, reprint, log, progress);
+    if (shown)
+        prompts->EndProgress();
+    return result;
 }

@@ -3,7 +3,7 @@
 #include "labels/PrintLabels.h"
 #include "workflow/DeviceListModel.h"
 
-class TDM;
+class IPrompts;
 
 // The device list as the rows labels are printed for.
 class DeviceListLabelRows : public ILabelRows
@@ -19,9 +19,11 @@ private:
 };
 
 // The label job of the window and netset-cli: prints the list's waiting labels (all of them when
-// reprint) and logs each printed one in the data module, when there is one.
-PrintLabelsResult PrintDeviceLabels(LabelReport &report, DeviceListModel &devices, TDM *dm,
-                                    bool reprint);
+// reprint) and logs each job's labels through log, when there is one. A run of more than one job
+// shows its progress through prompts, with cancel between jobs.
+PrintLabelsResult PrintDeviceLabels(LabelReport &report, DeviceListModel &devices,
+                                    const PrintJobLogFn &log, bool reprint,
+                                    IPrompts *prompts = nullptr);
 
 // N of "every N devices": the text as an integer, 3 when it is not one.
 int AutoPrintEvery(const QString &text);

@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -302,6 +304,38 @@ LabelDesignerDialog::LabelDesignerDialog(LabelReport &report, QWidget *parent)
     connect(btnSave, &QPushButton::clicked, this, &LabelDesignerDialog::Save);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     ShowProperties();
+    FSaved = FReport.Template().Save();
+    FAskSave = [this] {
+        const auto answer = QMessageBox::question(
+            this, windowTitle(), QCoreApplication::translate("untRes", "保存对报表的修改吗？"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        return answer == QMessageBox::Yes  ? SaveAnswer::Yes
+               : answer == QMessageBox::No ? SaveAnswer::No
+                                           : SaveAnswer::Cancel;
+    };
+}
+
+bool LabelDesignerDialog::Modified() const
+{
+    return FReport.Template().Save() != FSaved;
+}
+
+void LabelDesignerDialog::done(int result)
+{
+    // 关闭, Esc and the close box all end here.
+    if (Modified()) {
+        switch (FAskSave()) {
+        case SaveAnswer::Yes:
+            if (!Save())
+                return; // the reason is on the status line; the edits stay
+            break;
+        case SaveAnswer::No:
+            break;
+        case SaveAnswer::Cancel:
+            return;
+        }
+    }
+    QDialog::done(result);
 }
 
 void LabelDesignerDialog::ShowProperties()
@@ -386,12 +420,15 @@ void LabelDesignerDialog::RemoveSelected()
     FCanvas->update();
 }
 
-void LabelDesignerDialog::Save()
+bool LabelDesignerDialog::Save()
 {
     QString error;
-    lblStatus->setText(FReport.SaveToFile(QString(), &error)
-                           ? QStringLiteral("已保存")
-                           : QStringLiteral("保存失败: ") + error);
+    const bool ok = FReport.SaveToFile(QString(), &error);
+    lblStatus->setText(ok ? QCoreApplication::translate("untRes", "已保存")
+                          : QCoreApplication::translate("untRes", "保存失败: ") + error);
+    if (ok)
+        FSaved = FReport.Template().Save();
+    return ok;
 }
 
 bool DialogLabelDesigner::Design(LabelReport &report)

@@ -3,8 +3,11 @@
 #include "labels/DesignGeometry.h"
 #include "labels/LabelReport.h"
 
+#include <QByteArray>
 #include <QDialog>
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -56,12 +59,25 @@ public:
 
     LabelDesignCanvas *Canvas() const { return FCanvas; }
 
+    // The question on closing with unsaved changes, "保存对报表的修改吗？"; answers Yes, No or
+    // Cancel. Tests answer it without a screen; by default a message box asks.
+    enum class SaveAnswer
+    {
+        Yes,
+        No,
+        Cancel
+    };
+    void SetAskSave(std::function<SaveAnswer()> ask) { FAskSave = std::move(ask); }
+    // The template differs from what was loaded or last saved.
+    bool Modified() const;
+    void done(int result) override;
+
 private:
     void ShowProperties();
     void ApplyProperties();
     void AddObject(LabelObjectKind kind);
     void RemoveSelected();
-    void Save();
+    bool Save();
 
     LabelReport &FReport;
     LabelDesignCanvas *FCanvas;
@@ -79,6 +95,8 @@ private:
     QCheckBox *chkPreview;
     QLabel *lblStatus;
     bool FShowing = false;
+    QByteArray FSaved;
+    std::function<SaveAnswer()> FAskSave;
 };
 
 // The ILabelDesigner the main window passes to its report.

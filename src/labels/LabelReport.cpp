@@ -2,6 +2,8 @@
 
 #include "labels/LabelPrinter.h"
 
+#include <QCoreApplication>
+
 LabelReport::LabelReport(ILabelPrinter *printer, ILabelDesigner *designer)
     : FPrinter(printer), FDesigner(designer)
 {
@@ -61,9 +63,9 @@ bool LabelReport::Print(QString *error)
         return false;
     };
     if (!FPrinter)
-        return fail(QStringLiteral("没有打印机"));
+        return fail(QCoreApplication::translate("untRes", "没有打印机"));
     if (FPrepared.Pages.isEmpty())
-        return fail(QStringLiteral("没有可打印的页面"));
+        return fail(QCoreApplication::translate("untRes", "没有可打印的页面"));
     return FPrinter->PrintJob(FPrepared, error);
 }
 

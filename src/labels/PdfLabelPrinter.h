@@ -6,11 +6,13 @@
 
 #include <memory>
 
+class QFile;
 class QPainter;
 class QPdfWriter;
 
 // Appends every page of every job to one PDF file, so a whole print run can be checked as one
-// document. The file is complete after Finish() or destruction.
+// document. The file is complete after Finish() or destruction; only a Finish() that returned
+// true means every byte reached the file (a full disk fails a write, or the flush at the end).
 class PdfLabelPrinter : public ILabelPrinter
 {
 public:
@@ -24,6 +26,7 @@ public:
 private:
     QString FFileName;
     int FResolution;
+    std::unique_ptr<QFile> FFile;
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FPainter;
     int FPages = 0;

@@ -31,12 +31,30 @@ QList<LabelJob> PlanLabelJobs(const ILabelRows &rows, bool reprint)
 PrintLabelsResult PrintLabels(LabelReport &report, ILabelRows &rows, bool reprint,
                               const PrintLogFn &log)
 {
+    return PrintLabelJobs(report, rows, reprint,
+                          [&log](const QList<DeviceRecord> &records, bool again, QString *) {
+                              if (log)
+                                  for (const DeviceRecord &record : records)
+                                      log(record, again);
+                              return true;
+                          });
+}
+
+PrintLabelsResult PrintLabelJobs(LabelReport &report, ILabelRows &rows, bool reprint,
+                                 const PrintJobLogFn &log, const PrintProgressFn &progress)
+{
     PrintLabelsResult result;
     for (int n = 1; n <= kLabelsPerRow; ++n) {
         report.SetObjectText(QStringLiteral("BarCode%1").arg(n), QStringLiteral("0"));
         report.SetObjectText(QStringLiteral("BarCodeMsg%1").arg(n), QStringLiteral("0"));
     }
-    for (const LabelJob &job : PlanLabelJobs(rows, reprint)) {
+    const QList<LabelJob> jobs = PlanLabelJobs(rows, reprint);
+    for (qsizetype j = 0; j < jobs.size(); ++j) {
+        const LabelJob &job = jobs[j];
+        if (j > 0 && progress && !progress(int(j), int(jobs.size()))) {
+            result.Cancelled = true;
+            return result;
+        }
         for (int n = 1; n <= kLabelsPerRow; ++n) {
             const QString &digits = job.Digits[size_t(n - 1)];
             report.SetObjectText(QStringLiteral("BarCode%1").arg(n), digits);
@@ -50,12 +68,15 @@ PrintLabelsResult PrintLabels(LabelReport &report, ILabelRows &rows, bool reprin
             return result;
         }
         ++result.Jobs;
+        QList<DeviceRecord> printed;
         for (const int row : job.Rows) {
             rows.MarkPrinted(row);
-            if (log)
-                log(rows.Row(row), reprint);
+            printed.append(rows.Row(row));
             ++result.Labels;
         }
+        QString why;
+        if (log && !log(printed, reprint, &why) && result.LogError.isEmpty())
+            result.LogError = why.isEmpty() ? QStringLiteral("print log not written") : why;
     }
     return result;
 }

@@ -2,12 +2,14 @@
 
 #include "database/SqlRecordModel.h"
 #include "database/untDM.h"
+#include "workflow/ColumnFit.h"
 #include "workflow/Prompts.h"
 #include "workflow/WriterMode.h"
 #include "workflow/untRes.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -94,6 +96,13 @@ void TfrmPrintReport::FormCreate()
     dbgrd->setItemDelegate(new TCellTextDelegate(dbgrd));
     for (int i = 0; i < kFields.size(); ++i)
         dbgrd->setColumnWidth(i, kWidths[i]);
+    // The widths are the minimum: the time column shows the whole date and time in this font.
+    using ColumnFit::Content;
+    ColumnFit::Attach(
+        dbgrd, dbgrd->horizontalHeader(),
+        {{0, Content::Number},
+         {1, Content::Mac},
+         {2, Content::Pattern, TDM::CellText(QDateTime(QDate(2088, 12, 28), QTime(18, 58, 58)))}});
     dbgrd->verticalHeader()->setDefaultSectionSize(dbgrd->fontMetrics().height() + 6);
 
     auto *layout = new QVBoxLayout(this);
@@ -171,7 +180,9 @@ void TfrmPrintReport::btnExportClick()
     const QString chosen = FPrompts.AskSaveFileName(QtFileFilter(untRes::sPrExportFilter));
     if (chosen.isEmpty())
         return;
-    FDM.ExportGrid(*FModel, TDM::GridColumns(*FModel, {0, 1, 2}), ExportFileName(chosen));
+    const QString file = ExportFileName(chosen);
+    if (FDM.ExportGrid(*FModel, TDM::GridColumns(*FModel, {0, 1, 2}), file))
+        FPrompts.ShowStatus(untRes::sStatusExported.arg(file));
 }
 
 void TfrmPrintReport::btnExitClick()

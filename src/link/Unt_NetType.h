@@ -127,6 +127,10 @@ struct DeviceRecord
     std::array<quint8, 7> TailBytes{};
     quint8 State = csPending;
     bool Printed = false;
+    // The card of this host the latest reply came in on ("eth1") and this host's address there;
+    // empty when unknown (a reply over TCP). Configuration frames leave by that card.
+    QString Interface;
+    QString LocalIP;
 
     bool operator==(const DeviceRecord &) const = default;
 };

@@ -41,7 +41,11 @@ TFrmTcpConnect::TFrmTcpConnect(QWidget *parent) : QDialog(parent)
     btnOK->setDefault(true);
     btnCancel = new QPushButton(untRes::sTcpBtnCancel, this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    lblNote = new QLabel(this);
+    lblNote->setObjectName(QStringLiteral("lblNote"));
+    lblNote->setWordWrap(true);
+    lblNote->setVisible(false);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmTcpConnect::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
@@ -50,16 +54,37 @@ TFrmTcpConnect::TFrmTcpConnect(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(frame);
+    layout->addWidget(lblNote);
     layout->addLayout(buttons);
 
     // A dialog with a parent is centred over it when shown.
     resize(391, 248);
 }
 
+void TFrmTcpConnect::btnOKClick()
+{
+    // Said at once rather than after the connect time-out; a second press still tries, for a
+    // device behind a router.
+    const QString host = edtTcpIP->text().trimmed();
+    const QString problem = TcpTargetProblem(host, Cards());
+    if (!problem.isEmpty() && host != FWarnedHost) {
+        FWarnedHost = host;
+        lblNote->setText(problem);
+        lblNote->setVisible(true);
+        return;
+    }
+    FWarnedHost.clear();
+    lblNote->setVisible(false);
+    accept();
+}
+
 bool AskTcpTarget(QWidget *owner, QString *host, int *port)
 {
     if (!gFrmTcpConnect)
         gFrmTcpConnect = new TFrmTcpConnect(owner);
+    // Reopened, the dialog starts in its first field again, its text selected to type over.
+    gFrmTcpConnect->edtTcpIP->setFocus();
+    gFrmTcpConnect->edtTcpIP->selectAll();
     if (gFrmTcpConnect->exec() != QDialog::Accepted)
         return false;
     *host = gFrmTcpConnect->edtTcpIP->text();

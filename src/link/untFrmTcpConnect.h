@@ -1,6 +1,10 @@
 #pragma once
 
+#include "workflow/NetworkCards.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +23,14 @@ public:
     QLineEdit *edtPort;
     QPushButton *btnOK;
     QPushButton *btnCancel;
+    QLabel *lblNote; // why the address typed cannot be reached, when it cannot
+
+    // The cards the connection could leave by (tests give their own).
+    std::function<QList<NetworkCard>()> Cards = SystemUsableCards;
+
+private:
+    void btnOKClick();
+    QString FWarnedHost;
 };
 
 // Shows the dialog (created on first use, over owner). host as typed; a port text that is not an

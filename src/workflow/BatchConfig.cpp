@@ -5,7 +5,9 @@
 #include "workflow/AddressConflicts.h"
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
+#include "workflow/FormatCheck.h"
 #include "workflow/Prompts.h"
+#include "workflow/untRes.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -179,7 +181,7 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
         BatchPlanItem item;
         QString missing;
         if (!ReadBatchRow(record, &item.Values, &missing)) {
-            plan.Error = QStringLiteral("批量数据表缺少字段 \"%1\"").arg(missing);
+            plan.Error = untRes::sBatchMissingField.arg(missing);
             plan.Items.clear();
             return plan;
         }
@@ -219,6 +221,21 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
 
 namespace {
 
+// The field of a row that does not convert, with its caption and text.
+QString BadValueText(const BatchRowValues &row)
+{
+    using V = FormatCheck::Value;
+    const QStringList caption = untRes::sAsColumns;
+    return FormatCheck::FirstBadValue({
+        {caption.value(5), row.IPAddr, V::Address},
+        {caption.value(7), row.SubnetMask, V::Address},
+        {caption.value(8), row.Gateway, V::Address},
+        {caption.value(9), row.ServerIP, V::Address},
+        {caption.value(6), row.Port, V::PortOrEmpty},
+        {caption.value(10), row.ServerPort, V::PortOrEmpty},
+    });
+}
+
 // The row the item was planned for, found again by its key should the list have been sorted
 // since.
 int RowOf(const DeviceListModel &devices, const BatchPlanItem &item)
@@ -240,13 +257,14 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
         return out;
     DeviceListModel &devices = context.Devices;
     out.Matched = plan.Matched();
+    out.Enabled = plan.EnabledCount;
 
     // Sends one planned frame; false ends the run.
     auto send = [&](const BatchPlanItem &item, int row) {
         if (!context.OverTcp) {
             devices.SetRowState(row, csConfiguring);
             // A failing send has been reported; the rows after it are left alone.
-            if (!context.SendUdp(item.Frame)) {
+            if (!context.SendUdp(item.Frame, item.Device)) {
                 out.Stopped = true;
                 return false;
             }
@@ -296,6 +314,7 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
             // A row that does not convert fails its own device and nothing else.
             devices.SetRowState(row, csFailed);
             out.BadRows << item.Key;
+            out.BadValues << item.Key + QStringLiteral("：") + BadValueText(item.Values);
             break;
         case BatchSkip::None:
             if (!send(item, row))

@@ -42,11 +42,13 @@ bool SameNetworkValues(const DeviceRecord &device, const BatchRowValues &row);
 
 struct BatchOutcome
 {
-    int Matched = 0;      // rows bound to a listed device
-    int SentOverUdp = 0;  // frames broadcast (their replies come after the run)
-    QStringList BadRows;  // keys of rows whose values do not convert
-    QString Error;        // why the run could not start, if it could not
-    bool Stopped = false; // a send failed and the run ended there
+    int Matched = 0;       // rows bound to a listed device
+    int SentOverUdp = 0;   // frames broadcast (their replies come after the run)
+    QStringList BadRows;   // keys of rows whose values do not convert
+    QStringList BadValues; // for each of them 'key：caption "text"' of the value that failed
+    int Enabled = 0;       // rows marked IsSet
+    QString Error;         // why the run could not start, if it could not
+    bool Stopped = false;  // a send failed and the run ended there
     bool Cancelled = false;
 };
 
@@ -58,8 +60,9 @@ struct BatchContext
     bool OverTcp = false;
     IPrompts &Prompts; // progress of a run over TCP
     TcpLink &Tcp;
-    // Broadcasts one frame; false when it could not be sent (and that was reported).
-    std::function<bool(const QByteArray &frame)> SendUdp;
+    // Broadcasts one device's frame, by the card that device was heard on; false when it could
+    // not be sent (and that was reported).
+    std::function<bool(const QByteArray &frame, const DeviceRecord &device)> SendUdp;
     // Handles a reply that came over TCP, as the listener's replies are handled.
     std::function<void(const QByteArray &reply, const QString &from)> HandleReply;
 };

@@ -24,6 +24,8 @@ QJsonObject DeviceJson(const DeviceRecord &device)
     o["State"] = device.State;
     o["StateText"] = StateText(device.State);
     o["Printed"] = device.Printed;
+    o["Interface"] = device.Interface;
+    o["LocalIP"] = device.LocalIP;
     return o;
 }
 

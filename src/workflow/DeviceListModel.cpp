@@ -34,12 +34,12 @@ DeviceListModel::DeviceListModel(QObject *parent)
 QStringList DeviceListModel::DefaultCaptions()
 {
     return {QStringLiteral("设备名称"), QStringLiteral("MAC 地址"), QStringLiteral("IP 地址"),
-            QStringLiteral("设备ID"), QStringLiteral("配置状态")};
+            QStringLiteral("设备ID"),   QStringLiteral("配置状态"), QStringLiteral("网卡")};
 }
 
 int DeviceListModel::ColumnWidth(int column)
 {
-    static const int widths[ColumnCount] = {125, 120, 110, 100, 244};
+    static const int widths[ColumnCount] = {125, 120, 110, 100, 244, 80};
     return column >= 0 && column < ColumnCount ? widths[column] : 100;
 }
 
@@ -66,6 +66,8 @@ QString DeviceListModel::ColumnText(const DeviceRow &row, int column)
         return DevIDColumnText(row.Record.DevID);
     case colState:
         return StateText(row.Record.State);
+    case colCard:
+        return row.Record.Interface;
     default:
         return QString();
     }

@@ -31,6 +31,7 @@ public:
         colIP,
         colDevID,
         colState,
+        colCard, // the card the device was heard on, after the classic five
         ColumnCount
     };
     // True for a row whose state says it failed (失败, 通讯失败); the view draws such rows in

@@ -1,5 +1,6 @@
 #include "workflow/DeviceListView.h"
 
+#include "workflow/ColumnFit.h"
 #include "workflow/DeviceListModel.h"
 
 #include <QHeaderView>
@@ -32,7 +33,14 @@ void SetUpDeviceListView(QTreeView *view, DeviceListModel &model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setItemDelegate(new TFailedRowDelegate(view));
     view->header()->setSectionsClickable(true);
-    view->header()->setStretchLastSection(false);
+    // The last column takes the room the window has beyond the others.
+    view->header()->setStretchLastSection(true);
     for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
         view->header()->resizeSection(c, DeviceListModel::ColumnWidth(c));
+    using ColumnFit::Content;
+    ColumnFit::Attach(view, view->header(),
+                      {{DeviceListModel::colName, Content::Text},
+                       {DeviceListModel::colMac, Content::Mac},
+                       {DeviceListModel::colIP, Content::IPv4},
+                       {DeviceListModel::colDevID, Content::Number}});
 }

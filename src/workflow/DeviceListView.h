@@ -20,5 +20,5 @@ protected:
 };
 
 // The device list as RzListView1 shows it: whole rows, one selected, no editing, the columns'
-// widths, clickable headers.
+// widths (at least, wider when their content needs it; the last stretches), clickable headers.
 void SetUpDeviceListView(QTreeView *view, DeviceListModel &model);

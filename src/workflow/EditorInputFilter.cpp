@@ -80,8 +80,10 @@ void TEditorInputFilter::WatchPort(QLineEdit *edit)
 
 bool TEditorInputFilter::IPKeyFilter(char16_t key)
 {
-    return key == 3 || key == 8 || key == 22 || key == 24 || key == u'.' ||
-           (key >= u'0' && key <= u'9');
+    // Control codes insert nothing: select all (1), copy (3), backspace (8), paste (22), cut
+    // (24), redo (25) and undo (26, also Ctrl+Shift+Z) reach the field's own shortcuts.
+    return key == 1 || key == 3 || key == 8 || key == 22 || key == 24 || key == 25 || key == 26 ||
+           key == u'.' || (key >= u'0' && key <= u'9');
 }
 
 bool TEditorInputFilter::PortKeyFilter(char16_t key)

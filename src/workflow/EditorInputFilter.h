@@ -8,7 +8,8 @@ class QMenu;
 
 // The input rules of the device editor: the name (Edit5) takes ASCII only and no cut, paste or
 // middle-button paste; the address fields (Edit7, Edit8, Edit9) digits and dots; the ports
-// (Edit12, Edit13) digits. Control codes for copy, paste, cut and backspace pass everywhere.
+// (Edit12, Edit13) digits. Control codes for select all, copy, paste, cut, undo, redo and
+// backspace pass everywhere.
 class TEditorInputFilter : public QObject
 {
     Q_OBJECT

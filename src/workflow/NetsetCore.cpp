@@ -2,6 +2,7 @@
 
 #include "workflow/AppSettings.h"
 #include "workflow/DeviceStore.h"
+#include "workflow/Prompts.h"
 
 NetsetCore::NetsetCore(IPrompts &prompts, IDatagramSender &sender, ITcpClient &tcpClient,
                        IDeviceStore *store, QObject *parent)
@@ -15,9 +16,11 @@ NetsetCore::NetsetCore(IPrompts &prompts, const TransportSettings &transport,
                        const DatabaseSettings &database, QObject *parent)
     : QObject(parent), FOwnSender(std::make_unique<UdpSender>(transport)),
       FOwnTcp(std::make_unique<QtTcpClient>()), FOwnDM(std::make_unique<TDM>(database)),
+      FOwnStore(std::make_unique<QueuedDeviceStore>(database)),
       FSession(prompts, *FOwnSender, *FOwnTcp)
 {
-    FSession.SetStore(FOwnDM.get());
+    FOwnStore->SetProblemHandler([&prompts](const QString &text) { prompts.ShowMessage(text); });
+    FSession.SetStore(FOwnStore.get());
     Connect();
 }
 
@@ -29,11 +32,11 @@ NetsetCore::~NetsetCore()
 void NetsetCore::Connect()
 {
     // The one place where the listener feeds the session.
-    FReceiver.SetHandler(
-        [this](const QByteArray &datagram, const QString &from) {
+    FReceiver.SetDatagramHandler(
+        [this](const ReceivedDatagram &d) {
             if (FObserver)
-                FObserver(datagram, from);
-            FSession.ProcessReply(datagram, from);
+                FObserver(d.Bytes, d.Sender);
+            FSession.ProcessReply(d.Bytes, d.Sender, d.Card, d.LocalAddress);
         },
         [this] { FSession.BeginReplies(); }, [this] { FSession.EndReplies(); });
     // A batch run is one pass: the replies to its frames are handled after it, in order.
@@ -56,4 +59,5 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
     FSession.SetBatchPreview(settings.BatchPreview);
+    FSession.SetPacing(PacerSettings::Read());
 }

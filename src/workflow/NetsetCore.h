@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/QueuedDeviceStore.h"
 #include "database/untDM.h"
 #include "link/TcpLink.h"
 #include "workflow/NetsetSession.h"
@@ -22,15 +23,20 @@ public:
     // Given parts (tests pass fakes); store may be missing.
     NetsetCore(IPrompts &prompts, IDatagramSender &sender, ITcpClient &tcpClient,
                IDeviceStore *store, QObject *parent = nullptr);
-    // Parts built from settings: a UDP sender, a TCP client and the data module.
+    // Parts built from settings: a UDP sender, a TCP client, the data module and the store on
+    // its database thread, whose problems go to prompts.
     NetsetCore(IPrompts &prompts, const TransportSettings &transport,
                const DatabaseSettings &database, QObject *parent = nullptr);
     ~NetsetCore() override;
 
     NetsetSession &Session() { return FSession; }
     UdpReceiver &Receiver() { return FReceiver; }
+    // The UDP sender when this core built it, else nothing.
+    UdpSender *OwnSender() { return FOwnSender.get(); }
     // The data module when this core built it, else nothing.
     TDM *DM() { return FOwnDM.get(); }
+    // The store on the database thread when this core built it, else nothing.
+    QueuedDeviceStore *Store() { return FOwnStore.get(); }
 
     // Binds the listener on port and starts handing datagrams to the session.
     bool OpenListener(quint16 port, QString *error);
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<UdpSender> FOwnSender;
     std::unique_ptr<QtTcpClient> FOwnTcp;
     std::unique_ptr<TDM> FOwnDM;
+    std::unique_ptr<QueuedDeviceStore> FOwnStore;
     NetsetSession FSession;
     UdpReceiver FReceiver;
     UdpReceiver::Handler FObserver;

@@ -3,15 +3,16 @@
 #include "link/DeviceText.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/DeviceStore.h"
+#include "workflow/FormatCheck.h"
 #include "workflow/Prompts.h"
 #include "workflow/UdpTransport.h"
+#include "workflow/untRes.h"
 
 #include <functional>
 
 namespace {
 
 const QString kWriterName = QStringLiteral("tolvenexwrite");
-const QString kAppTitle = QStringLiteral("网络参数配置工具");
 
 QString AsciiLower(const QString &text)
 {
@@ -62,12 +63,14 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     : QObject(parent), FPrompts(prompts), FSender(sender),
       FTcp(tcpClient, [this](const QString &text) {
           FPrompts.SetBusy(false);
-          FPrompts.ShowMessage(text, kAppTitle);
+          FPrompts.ShowMessage(text, untRes::sAppTitle);
       })
 {
     tmrCheckTimeOut.setInterval(5000);
     tmrCheckTimeOut.setSingleShot(true);
-    connect(&tmrCheckTimeOut, &QTimer::timeout, this, &NetsetSession::tmrCheckTimeOutTimer);
+    connect(&tmrCheckTimeOut, &QTimer::timeout, this, &NetsetSession::CheckTimeOutElapsed);
+    FPacerTimer.setSingleShot(true);
+    connect(&FPacerTimer, &QTimer::timeout, this, &NetsetSession::PumpPacer);
     tmrSingleTimeOut.setInterval(5000);
     tmrSingleTimeOut.setSingleShot(true);
     connect(&tmrSingleTimeOut, &QTimer::timeout, this, &NetsetSession::tmrSingleTimeOutTimer);
@@ -77,7 +80,7 @@ NetsetSession::~NetsetSession() = default;
 
 QString NetsetSession::CountText(int count)
 {
-    return QStringLiteral("共%1台").arg(count);
+    return untRes::sCountFormat.arg(QString::number(count));
 }
 
 bool NetsetSession::SendSearch()
@@ -118,21 +121,27 @@ void NetsetSession::SearchOverTcp(const QByteArray &request)
                     });
     FPrompts.SetBusy(false);
     if (!ok)
-        FPrompts.ShowMessage(QStringLiteral("通讯失败"));
+        FPrompts.ShowMessage(untRes::sCommFailed);
 }
 
-void NetsetSession::ProcessReply(const QByteArray &received, const QString &senderIP)
+void NetsetSession::ProcessReply(const QByteArray &received, const QString &senderIP,
+                                 const QString &card, const QString &localIP)
 {
     switch (FrameCommandOf(received)) {
     case cmdDeviceAnnounce: {
+        DeviceRecord record = DecodeAnnounce(received, FBindType);
+        record.Interface = card;
+        record.LocalIP = localIP;
         bool added = false;
-        int row = FDevices.UpsertDevice(DecodeAnnounce(received, FBindType), &added);
+        int row = FDevices.UpsertDevice(record, &added);
         if (added)
             emit DeviceAdded(row);
         break;
     }
     case cmdDeviceReport: {
-        const DeviceRecord record = DecodeReport(received, FBindType);
+        DeviceRecord record = DecodeReport(received, FBindType);
+        record.Interface = card;
+        record.LocalIP = localIP;
         if (FWriterMode && AsciiLower(record.DevName) != kWriterName)
             return; // leaves no trace, not even the count
         bool added = false;
@@ -148,6 +157,8 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
         if (FSetOption != 0) {
             NoteOutcome(FDevices.SetDeviceState(reply.Key, reply.Result == 0 ? csSuccess : csFailed,
                                                 senderIP));
+            if (FPacer && FPacer->Answered(senderIP, FPacerClock.elapsed()))
+                PumpPacer();
         } else {
             HandleSingleReply(reply, senderIP);
         }
@@ -246,7 +257,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
                                       const EditorCaptions &captions)
 {
     if (selectedRow < 0 || selectedRow >= FDevices.Count()) {
-        FPrompts.ShowMessage(QStringLiteral("请选择需要设置的设备"));
+        FPrompts.ShowMessage(untRes::sSelectDevice);
         return;
     }
     const std::pair<const QString &, const QString &> required[] = {
@@ -260,7 +271,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     };
     for (const auto &[text, caption] : required)
         if (Trimmed(text).isEmpty()) {
-            FPrompts.ShowMessage(QStringLiteral(" \"%1\" 不能为空").arg(caption));
+            FPrompts.ShowMessage(untRes::sFieldEmpty.arg(caption));
             return;
         }
 
@@ -293,7 +304,15 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         PortTextToInt(fields.ServerPort, &c.ServerPort))
         frame = BuildConfigCommand(c);
     if (!frame) {
-        FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查"));
+        using V = FormatCheck::Value;
+        FPrompts.ShowMessage(FormatCheck::Message(FormatCheck::FirstBadValue({
+            {captions.IP, c.IP, V::Address},
+            {captions.Mask, c.Mask, V::Address},
+            {captions.Gateway, c.Gateway, V::Address},
+            {captions.ServerIP, c.ServerIP, V::Address},
+            {captions.DevicePort, fields.DevicePort, V::Port},
+            {captions.ServerPort, fields.ServerPort, V::Port},
+        })));
         return;
     }
 
@@ -315,9 +334,9 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         FPendingSingle.append(pending);
 
     if (FCommType != 1) {
-        QString error;
         entry.Time = QDateTime::currentDateTime();
-        if (ReportSendError(FSender.SendToDevices(*frame, &error), error)) {
+        entry.Card = row.Record.Interface;
+        if (SendConfigUdp(*frame, row.Record.Interface)) {
             RecordHistory({entry});
             if (FSetOption == 0)
                 tmrSingleTimeOut.start();
@@ -345,37 +364,65 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     FlushOutcomes();
 }
 
+void NetsetSession::SetConfigureBusy(bool busy)
+{
+    FConfigureBusy = busy;
+    emit ConfigureBusyChanged(busy);
+}
+
 bool NetsetSession::ConfigureBatch()
 {
     if (FConfigureBusy)
         return false;
-    BusyScope busy(FConfigureBusy, [this](bool b) { emit ConfigureBusyChanged(b); });
+    SetConfigureBusy(true);
     QList<QSqlRecord> rows;
-    if (!FStore || !FStore->OpenAutoSetList(&rows))
+    if (!FStore || !FStore->OpenAutoSetList(&rows)) {
+        SetConfigureBusy(false);
         return false;
+    }
     const BatchPlan plan = PlanBatch(FDevices, FBindType, rows);
     if (!plan.Error.isEmpty()) {
+        SetConfigureBusy(false);
         FPrompts.ShowMessage(plan.Error);
         return false;
     }
-    if (FBatchPreview && !FPrompts.ConfirmBatchPlan(plan))
+    if (FBatchPreview && !FPrompts.ConfirmBatchPlan(plan)) {
+        SetConfigureBusy(false);
         return false;
-    // A wait left from an earlier run must not fire in the middle of this one; it goes on after.
+    }
+    // A wait left from an earlier run must not fire in the middle of this one; it goes on after
+    // unless this run sends frames of its own.
     const bool wasWaiting = tmrCheckTimeOut.isActive();
+    const bool wasPacing = FPacerTimer.isActive();
     tmrCheckTimeOut.stop();
+    FPacerTimer.stop();
+    const bool overTcp = FCommType == 1;
+    std::unique_ptr<BatchPacer> earlier = std::move(FPacer);
+    QList<PacedDevice> earlierPaced = std::move(FPaced);
+    FPaced.clear();
+    if (!overTcp) {
+        FPacer = std::make_unique<BatchPacer>(FPacing);
+        for (int i = 0; i < FDevices.Count(); ++i) {
+            quint8 mac[6] = {};
+            MacTextToBytes(FDevices.Row(i).Record.MacAddr, mac);
+            FRowsByMac[QByteArray(reinterpret_cast<const char *>(mac), 6)] << i;
+        }
+    }
     emit HoldReplies(true);
     const BatchContext context{
         .Devices = FDevices,
         .BindType = FBindType,
-        .OverTcp = FCommType == 1,
+        .OverTcp = overTcp,
         .Prompts = FPrompts,
         .Tcp = FTcp,
-        .SendUdp = [this](const QByteArray &frame) { return SendConfigUdp(frame); },
+        .SendUdp = [this](const QByteArray &frame,
+                          const DeviceRecord &device) { return QueueConfigUdp(frame, device); },
         .HandleReply = [this](const QByteArray &reply,
                               const QString &from) { ProcessReply(reply, from); },
     };
     QList<BatchSent> sent;
     const BatchOutcome outcome = ExecuteBatch(context, plan, &sent);
+    FRowsByMac.clear();
     FPrompts.EndProgress();
     QList<ConfigLogEntry> entries;
     entries.reserve(sent.size());
@@ -384,6 +431,7 @@ bool NetsetSession::ConfigureBatch()
         e.Time = s.Time;
         e.Mode = ConfigHistory::ModeBatch();
         e.Transport = s.OverTcp ? ConfigHistory::TransportTcp() : ConfigHistory::TransportUdp();
+        e.Card = s.Item.Device.Interface;
         e.SysID = s.Item.Device.SysID;
         e.MacAddr = s.Item.Device.MacAddr;
         e.DevID = s.Item.Device.DevID;
@@ -401,27 +449,145 @@ bool NetsetSession::ConfigureBatch()
     }
     RecordHistory(std::move(entries));
     emit HoldReplies(false);
-    // Devices that never answer a broadcast frame end as timed out rather than configuring; the
-    // wait starts when the frames went out, not when a message below is closed.
-    if (outcome.SentOverUdp > 0 || wasWaiting)
-        tmrCheckTimeOut.start();
+    if (FPacer && !FPacer->IsEmpty()) {
+        // This run's frames go out from the event loop; replies are handled as they come.
+        StartPacer();
+    } else {
+        FPacer = std::move(earlier);
+        FPaced = std::move(earlierPaced);
+        if (wasWaiting)
+            tmrCheckTimeOut.start();
+        if (wasPacing)
+            FPacerTimer.start(0);
+        SetConfigureBusy(false);
+    }
     if (!outcome.Error.isEmpty())
         FPrompts.ShowMessage(outcome.Error);
     if (!outcome.BadRows.isEmpty())
-        FPrompts.ShowMessage(QStringLiteral("数据格式错误,请检查") + u'\n' +
-                             outcome.BadRows.join(QStringLiteral(", ")));
+        FPrompts.ShowMessage(untRes::sDataFormatError + u'\n' +
+                             (outcome.BadValues.isEmpty()
+                                  ? outcome.BadRows.join(QStringLiteral(", "))
+                                  : outcome.BadValues.join(u'\n')));
+    if (outcome.Error.isEmpty() && outcome.Enabled == 0)
+        FPrompts.ShowStatus(untRes::sStatusNoBatchRows);
     return outcome.Error.isEmpty() && !outcome.Stopped;
 }
 
-bool NetsetSession::SendConfigUdp(const QByteArray &frame)
+bool NetsetSession::QueueConfigUdp(const QByteArray &frame, const DeviceRecord &device)
 {
+    // The run has just marked the frame's device as configuring: the last such row of its MAC.
+    const QByteArray mac = frame.mid(50, 6);
+    int row = -1;
+    const QList<int> rows = FRowsByMac.value(mac);
+    for (qsizetype k = rows.size() - 1; k >= 0 && row < 0; --k)
+        if (FDevices.Row(rows.at(k)).Record.State == csConfiguring)
+            row = rows.at(k);
+    QStringList addresses;
+    if (row >= 0)
+        addresses << FDevices.Row(row).Record.IPAddr;
+    // A device may answer from the address the frame gives it.
+    const QByteArray ip = frame.mid(56, 4);
+    addresses << QStringLiteral("%1.%2.%3.%4")
+                     .arg(quint8(ip.at(0)))
+                     .arg(quint8(ip.at(1)))
+                     .arg(quint8(ip.at(2)))
+                     .arg(quint8(ip.at(3)));
+    FPacer->Add(int(FPaced.size()), frame, addresses);
+    FPaced.append({row, mac, device.Interface});
+    return true;
+}
+
+void NetsetSession::StartPacer()
+{
+    FPacer->SetSend([this](int id, const QByteArray &frame) {
+        return SendConfigUdp(frame, FPaced.at(id).Card);
+    });
+    FPacerClock.start();
+    emit BatchRound(0, FPacer->Retries());
+    PumpPacer();
+}
+
+void NetsetSession::PumpPacer()
+{
+    if (!FPacer)
+        return;
+    const qint64 now = FPacerClock.elapsed();
+    FPacer->Poll(now);
+    if (!FPacer)
+        return;
+    if (FPacer->AllAnswered()) {
+        StopPacer();
+        if (FConfigureBusy)
+            SetConfigureBusy(false);
+        bool configuring = false;
+        for (int i = 0; i < FDevices.Count() && !configuring; ++i)
+            configuring = FDevices.Row(i).Record.State == csConfiguring;
+        // Nothing left to wait for; a reply from an address no row shows still waits its time.
+        if (!configuring)
+            tmrCheckTimeOutTimer();
+        return;
+    }
+    if (FPacer->RoundSent() || FPacer->Stopped()) {
+        // The wait for the replies of the round starts when its last frame has gone out.
+        if (FConfigureBusy)
+            SetConfigureBusy(false);
+        if (!tmrCheckTimeOut.isActive())
+            tmrCheckTimeOut.start();
+        return;
+    }
+    const qint64 wake = FPacer->NextWake(now);
+    if (wake >= 0)
+        FPacerTimer.start(int(wake - now));
+}
+
+void NetsetSession::StopPacer()
+{
+    FPacerTimer.stop();
+    if (FPacer)
+        emit BatchRound(-1, FPacer->Retries());
+    FPacer.reset();
+    FPaced.clear();
+}
+
+bool NetsetSession::StillConfiguring(int id) const
+{
+    const PacedDevice &p = FPaced.at(id);
+    if (p.Row < 0 || p.Row >= FDevices.Count())
+        return false;
+    const DeviceRecord &d = FDevices.Row(p.Row).Record;
+    quint8 mac[6] = {};
+    MacTextToBytes(d.MacAddr, mac);
+    return d.State == csConfiguring && QByteArray(reinterpret_cast<const char *>(mac), 6) == p.Mac;
+}
+
+void NetsetSession::CheckTimeOutElapsed()
+{
+    // Devices still configuring get their frame again, each round with its own wait.
+    if (FPacer && FPacer->NextRound([this](int id) { return StillConfiguring(id); })) {
+        emit BatchRound(FPacer->Round(), FPacer->Retries());
+        PumpPacer();
+        return;
+    }
+    tmrCheckTimeOutTimer();
+}
+
+QString NetsetSession::RoundText(int round, int retries)
+{
+    return round > 0 ? QString(untRes::sBatchRetry).arg(round).arg(retries) : QString();
+}
+
+bool NetsetSession::SendConfigUdp(const QByteArray &frame, const QString &card)
+{
+    // Only by the card the device was heard on, so a frame for a device on the cable never goes
+    // onto the office network; a device of unknown card gets it on every card, as a search.
     QString error;
-    return ReportSendError(FSender.SendToDevices(frame, &error), error);
+    return ReportSendError(FSender.SendToCard(frame, card, &error), error);
 }
 
 void NetsetSession::tmrCheckTimeOutTimer()
 {
     tmrCheckTimeOut.stop();
+    StopPacer();
     FDevices.BeginBulk();
     for (int i = 0; i < FDevices.Count(); ++i)
         if (FDevices.Row(i).Record.State == csConfiguring) {
@@ -430,6 +596,7 @@ void NetsetSession::tmrCheckTimeOutTimer()
         }
     FDevices.EndBulk();
     FlushOutcomes();
+    FConfigureBusy = false;
     emit ConfigureBusyChanged(false);
 }
 

@@ -3,11 +3,15 @@
 #include "database/ConfigHistory.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
+#include "workflow/BatchPacer.h"
 #include "workflow/DeviceListModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlRecord>
 #include <QTimer>
+
+#include <memory>
 
 class IDeviceStore;
 class IPrompts;
@@ -85,7 +89,10 @@ public:
     bool SendSearch();
     bool SearchBusy() const { return FSearchBusy; }
 
-    void ProcessReply(const QByteArray &received, const QString &senderIP);
+    // card and localIP: the card of this host the datagram came in on and this host's address
+    // there (empty over TCP); a device's report keeps them for its configuration frames.
+    void ProcessReply(const QByteArray &received, const QString &senderIP,
+                      const QString &card = QString(), const QString &localIP = QString());
     void RemoveDevices();
 
     // The editor: the selected row's texts, and the operation that sends them.
@@ -108,6 +115,15 @@ public:
     // The time-out of a batch run over UDP: running while its broadcast replies are awaited.
     const QTimer &CheckTimeOut() const { return tmrCheckTimeOut; }
     void tmrCheckTimeOutTimer();
+    void SetCheckTimeOutMs(int ms) { tmrCheckTimeOut.setInterval(ms); }
+
+    // Pacing and retries of broadcast runs.
+    const PacerSettings &Pacing() const { return FPacing; }
+    void SetPacing(const PacerSettings &settings) { FPacing = settings; }
+    // A broadcast run still sends or awaits replies.
+    bool BatchWaiting() const { return FPacer != nullptr || tmrCheckTimeOut.isActive(); }
+    // "重试 1/2" while a retry round runs; empty otherwise.
+    static QString RoundText(int round, int retries);
     // The same wait for a single device's broadcast frame: unanswered, it ends as timed out.
     const QTimer &SingleTimeOut() const { return tmrSingleTimeOut; }
     void tmrSingleTimeOutTimer();
@@ -122,6 +138,8 @@ signals:
     void DeviceAdded(int row);
     // True while a batch run lasts: UDP replies wait, so the run never sees its own replies.
     void HoldReplies(bool hold);
+    // The round of a broadcast run: 0 the first pass, then each retry.
+    void BatchRound(int round, int retries);
 
 private:
     struct PendingSingle
@@ -135,7 +153,14 @@ private:
     void SearchOverTcp(const QByteArray &request);
     void HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP);
     bool ReportSendError(bool ok, const QString &error);
-    bool SendConfigUdp(const QByteArray &frame);
+    bool SendConfigUdp(const QByteArray &frame, const QString &card);
+    bool QueueConfigUdp(const QByteArray &frame, const DeviceRecord &device);
+    void StartPacer();
+    void PumpPacer();
+    void StopPacer();
+    void CheckTimeOutElapsed();
+    bool StillConfiguring(int id) const;
+    void SetConfigureBusy(bool busy);
     // The change history: entries recorded together; those still awaiting an outcome are kept by
     // device key until the reply, the time-out or a failure decides it.
     void RecordHistory(QList<ConfigLogEntry> entries);
@@ -160,6 +185,18 @@ private:
     bool FConfigureBusy = false;
     QList<PendingSingle> FPendingSingle;
     QString FTcpSingleKey; // the device on the open TCP exchange
+    PacerSettings FPacing;
+    std::unique_ptr<BatchPacer> FPacer; // the broadcast run under way
+    QTimer FPacerTimer;
+    QElapsedTimer FPacerClock;
+    struct PacedDevice
+    {
+        int Row;
+        QByteArray Mac; // six bytes, as in the frame
+        QString Card;   // the card the device was heard on; empty: every card
+    };
+    QList<PacedDevice> FPaced;
+    QHash<QByteArray, QList<int>> FRowsByMac; // while the run queues its frames
     bool FBatchPreview = true;
     QHash<QString, qint64> FHistoryOf; // device key -> ConfigLog entry awaiting its outcome
     QList<ConfigOutcome> FOutcomes;    // decided, not yet written

@@ -1,5 +1,7 @@
 #include "workflow/NetworkCards.h"
 
+#include "workflow/untRes.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -78,12 +80,58 @@ QStringList CardAddresses(const QList<NetworkCard> &cards)
 
 QString CardUnavailableText(const QString &name)
 {
-    return QStringLiteral("网卡 %1 不可用").arg(name);
+    return untRes::sCardUnavailable.arg(name);
 }
 
 QString NoUsableCardText()
 {
-    return QStringLiteral("没有可用的网卡（需要已连接、支持广播的 IPv4 网卡）");
+    return untRes::sNoUsableCard;
+}
+
+std::optional<QStringList> ToggleCard(const QList<NetworkCard> &usable, const QStringList &wanted,
+                                      const QString &name, bool on)
+{
+    const auto isUsable = [&](const QString &n) {
+        return std::any_of(usable.cbegin(), usable.cend(), [&](const NetworkCard &c) {
+            return c.Name == n || (!c.HumanName.isEmpty() && c.HumanName == n);
+        });
+    };
+    QSet<QString> ticked;
+    for (const NetworkCard &card : ChooseCards(usable, wanted).Cards)
+        ticked.insert(card.Name);
+    if (on)
+        ticked.insert(name);
+    else
+        ticked.remove(name);
+    QStringList absent; // named but not usable now: kept, they may come back
+    for (const QString &n : wanted)
+        if (!isUsable(n))
+            absent << n;
+    if (ticked.isEmpty())
+        return std::nullopt; // an empty setting would mean every card
+    QStringList names;
+    for (const NetworkCard &card : usable)
+        if (ticked.contains(card.Name))
+            names << card.Name;
+    if (absent.isEmpty() && names.size() == usable.size())
+        return QStringList();
+    return names + absent;
+}
+
+QString TcpTargetProblem(const QString &host, const QList<NetworkCard> &cards)
+{
+    const QHostAddress address(host.trimmed());
+    if (cards.isEmpty() || address.protocol() != QAbstractSocket::IPv4Protocol ||
+        address.isLoopback())
+        return QString();
+    for (const NetworkCard &card : cards)
+        for (const InterfaceAddress &a : card.Addresses) {
+            // A card without a mask is taken as a subnet of its own address only.
+            const quint32 mask = a.Netmask.isNull() ? 0xFFFFFFFFu : a.Netmask.toIPv4Address();
+            if ((address.toIPv4Address() & mask) == (a.Ip.toIPv4Address() & mask))
+                return QString();
+        }
+    return untRes::sTcpOutsideCards.arg(host.trimmed());
 }
 
 QList<NetworkCard> SystemUsableCards()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The network cards a search goes out on. The rules work on a plain description of the
 // system's interfaces, so they can be checked over made-up lists; SystemCards.cpp alone asks
 // the system.
@@ -62,6 +64,17 @@ QStringList CardAddresses(const QList<NetworkCard> &cards);
 
 QString CardUnavailableText(const QString &name); // "网卡 X 不可用"
 QString NoUsableCardText();
+
+// The Interfaces setting after a card was ticked (on) or cleared in the window's menu, from the
+// setting wanted: empty when every usable card is ticked; names of cards not usable now stay
+// named. Nothing when it would clear the last card (an empty setting means every card).
+std::optional<QStringList> ToggleCard(const QList<NetworkCard> &usable, const QStringList &wanted,
+                                      const QString &name, bool on);
+
+// Why TCP to host cannot work from this machine: an IPv4 address outside the subnet of every one
+// of the cards (a device still on its factory address, heard by broadcast). Empty when it lies
+// on a card's subnet, is loopback or a name, or when no card is known.
+QString TcpTargetProblem(const QString &host, const QList<NetworkCard> &cards);
 
 // The system's interfaces, as the system reports them now (SystemCards.cpp).
 QList<InterfaceInfo> SystemInterfaces();

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct BatchPlan;
+struct AddressAssignment;
 
 // Everything that asks the technician something or tells them something goes through here, so
 // tests and the command-line tool answer without a screen.
@@ -22,6 +23,8 @@ public:
 
     // The preview of a batch run: true (确定) runs exactly this plan, false (取消) sends nothing.
     virtual bool ConfirmBatchPlan(const BatchPlan & /*plan*/) { return true; }
+    // What just happened, in a line the technician need not answer (the window's status bar).
+    virtual void ShowStatus(const QString & /*text*/) {}
 
     // The TCP target dialog: false when it was not confirmed.
     virtual bool AskTcpTarget(QString *host, int *port) = 0;
@@ -41,4 +44,18 @@ public:
     // The save dialog with a Qt filter ("Excel文件(*.xls)"); the chosen file, or empty when it was
     // cancelled.
     virtual QString AskSaveFileName(const QString & /*filter*/) { return QString(); }
+    // The open dialog with a Qt filter; the chosen file, or empty when it was cancelled.
+    virtual QString AskOpenFileName(const QString & /*filter*/) { return QString(); }
+
+    // How an imported table meets the rows there: merge into them or replace them.
+    enum class ImportChoice
+    {
+        Cancel,
+        Merge,
+        Replace,
+    };
+    virtual ImportChoice AskImportMode() { return ImportChoice::Cancel; }
+
+    // The 分配 IP dialog, shown with *assignment pre-set; true when it ended with OK.
+    virtual bool AskAddressAssignment(AddressAssignment * /*assignment*/) { return false; }
 };

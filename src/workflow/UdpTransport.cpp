@@ -92,6 +92,12 @@ QList<NetworkCard> UdpSender::Cards()
     return FChosen;
 }
 
+QList<NetworkCard> UdpSender::UsableCardsNow()
+{
+    LookUpCards(false);
+    return FUsable;
+}
+
 void UdpSender::LookUpCards(bool force)
 {
     if (!force && FLookedUpAt >= 0 && FClock.elapsed() - FLookedUpAt < kCardLookupLifeMs)

@@ -79,6 +79,8 @@ public:
 
     // The chosen usable cards now (looked up again at most once a second).
     QList<NetworkCard> Cards();
+    // Every usable card now, chosen or not.
+    QList<NetworkCard> UsableCardsNow();
     // Forgets the cards seen, so the next send looks them up.
     void RefreshCards();
 

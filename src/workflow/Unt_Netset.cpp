@@ -1,18 +1,23 @@
 #include "workflow/Unt_Netset.h"
 
+#include "database/QueuedDeviceStore.h"
 #include "database/untAutoSetting.h"
 #include "database/untDM.h"
 #include "labels/DeviceLabels.h"
 #include "labels/LabelReport.h"
 #include "labels/untfrmPrintReport.h"
+#include "sheets/SheetFile.h"
 #include "workflow/AppSettings.h"
 #include "workflow/AutoSearchTimer.h"
+#include "workflow/CardMenu.h"
 #include "workflow/DeviceEditorPanel.h"
+#include "workflow/DeviceListExport.h"
 #include "workflow/DeviceListView.h"
 #include "workflow/PrintOptionsPanel.h"
 #include "workflow/Prompts.h"
 #include "workflow/StartupSettings.h"
 #include "workflow/WidgetNaming.h"
+#include "workflow/WindowState.h"
 #include "workflow/WriterMode.h"
 #include "workflow/untPublicFunction.h"
 #include "workflow/untRes.h"
@@ -41,6 +46,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -50,9 +58,13 @@
 
 Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent)
     : QMainWindow(parent), FServices(services),
-      FCore(services.Prompts, services.Sender, services.TcpClient, services.DM),
+      FCore(services.Prompts, services.Sender, services.TcpClient,
+            services.Store ? static_cast<IDeviceStore *>(services.Store) : services.DM),
       FSession(FCore.Session())
 {
+    if (services.Store)
+        services.Store->SetProblemHandler(
+            [this](const QString &text) { FServices.Prompts.ShowMessage(text); });
     setObjectName(QStringLiteral("frm_NetsetMain"));
     CreateControls();
     connect(&FSession, &NetsetSession::DeviceAdded, this, &Tfrm_NetsetMain::AutoPrintCheck);
@@ -62,16 +74,26 @@ Tfrm_NetsetMain::Tfrm_NetsetMain(const NetsetServices &services, QWidget *parent
 Tfrm_NetsetMain::~Tfrm_NetsetMain()
 {
     FormDestroy();
+    if (FServices.Store)
+        FServices.Store->SetProblemHandler({});
 }
 
 void Tfrm_NetsetMain::CreateControls()
 {
-    resize(1024, 760);
+    // Fits a 1366×768 screen with its task bar; the right panel scrolls when the window is lower.
+    resize(1024, 700);
+    setMinimumSize(640, 480);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
     mniSystem = Named(menuBar()->addMenu(QString()), "mniSystem");
     mniCommuniType = Named(mniSystem->addAction(QString()), "mniCommuniType");
+    mniCards = Named(mniSystem->addMenu(QString()), "mniCards");
+    if (FServices.Cards)
+        FCardMenu = new CardMenu(mniCards, *FServices.Cards, this);
+    mniCards->menuAction()->setVisible(FCardMenu != nullptr);
+    mniExportDevices = Named(mniSystem->addAction(QString()), "mniExportDevices");
+    connect(mniExportDevices, &QAction::triggered, this, &Tfrm_NetsetMain::mniExportDevicesClick);
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
@@ -106,7 +128,11 @@ void Tfrm_NetsetMain::CreateControls()
     RzListView1->viewport()->installEventFilter(this);
     body->addWidget(RzListView1, 1);
 
-    auto *pnlRight = Named(new QWidget(central), "pnlRight");
+    auto *rightScroll = Named(new QScrollArea(central), "pnlRightScroll");
+    rightScroll->setWidgetResizable(true);
+    rightScroll->setFrameShape(QFrame::NoFrame);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *pnlRight = Named(new QWidget(rightScroll), "pnlRight");
     pnlRight->setFixedWidth(330);
     auto *rightLayout = new QVBoxLayout(pnlRight);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +159,9 @@ void Tfrm_NetsetMain::CreateControls()
     connect(btnBatch, &QPushButton::clicked, this, &Tfrm_NetsetMain::btnBatchClick);
     rightLayout->addWidget(btnBatch);
     rightLayout->addStretch();
-    body->addWidget(pnlRight);
+    rightScroll->setWidget(pnlRight);
+    rightScroll->setFixedWidth(330 + rightScroll->verticalScrollBar()->sizeHint().width());
+    body->addWidget(rightScroll);
     mainLayout->addLayout(body, 1);
 
     mainLayout->addWidget(CreatePrintOptions());
@@ -168,6 +196,29 @@ void Tfrm_NetsetMain::CreateControls()
             [this](bool busy) { btnDevQry->setEnabled(!busy); });
     connect(&FSession, &NetsetSession::ConfigureBusyChanged, btnSetDevice,
             [this](bool busy) { btnSetDevice->setEnabled(!busy); });
+    // Keys: F5 searches, Ctrl+Enter sets, Delete in the list clears it, Ctrl+P prints, Ctrl+Q
+    // ends the program.
+    // (A button's own shortcut would be replaced whenever its caption changes.)
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, btnDevQry,
+            [this] {
+                if (btnDevQry->isEnabled())
+                    btnDevQry->click();
+            });
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, btnSetDevice, [this] {
+            if (btnSetDevice->isEnabled())
+                btnSetDevice->click();
+        });
+    auto *clearKey = new QShortcut(QKeySequence(Qt::Key_Delete), RzListView1);
+    clearKey->setContext(Qt::WidgetShortcut);
+    connect(clearKey, &QShortcut::activated, btnClear2, &QPushButton::click);
+    mniExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this), &QShortcut::activated, this,
+            [this] {
+                if (pnlPrintOpt->isVisible() && btnRePrintID->isEnabled())
+                    btnRePrintID->click();
+            });
     connect(&FSession, &NetsetSession::CountChanged, RzFieldStatus1,
             [this](int count) { RzFieldStatus1->setText(NetsetSession::CountText(count)); });
     connect(&FSession.Devices(), &DeviceListModel::ConflictCountChanged, lblIPConflicts,
@@ -175,6 +226,17 @@ void Tfrm_NetsetMain::CreateControls()
                 lblIPConflicts->setText(AddressConflicts::StatusText(count));
                 lblIPConflicts->setVisible(count > 0);
             });
+    connect(&FCore.Receiver(), &UdpReceiver::DatagramsDropped, RzStatusPane1, [this](qint64 n) {
+        RzStatusPane1->setText(untRes::sDatagramsDropped.arg(QString::number(n)));
+    });
+    // A card named but missing or down, or none usable: said once, the other cards still work.
+    if (FServices.Cards)
+        FServices.Cards->SetProblemHandler(
+            [this](const QString &text) { RzStatusPane1->setText(text); });
+    connect(&FSession, &NetsetSession::BatchRound, RzStatusPane1, [this](int round, int retries) {
+        RzStatusPane1->setText(round > 0 ? NetsetSession::RoundText(round, retries)
+                                         : QString(untRes::sStatusWelcome));
+    });
 }
 
 QWidget *Tfrm_NetsetMain::CreateEditor()
@@ -271,6 +333,9 @@ void Tfrm_NetsetMain::FormShow()
         mniCommuniTypeClick();
     FCore.ApplySettings(settings);
     SetSetOptionsIndex(OptionIndexFromSetting(settings.SetOptions, 2));
+    // Told now rather than at the first search.
+    if (FServices.Cards && FServices.Cards->Settings().IsLimitedBroadcast())
+        FServices.Cards->Cards();
     lblIPList->setText(GetLocalIPList());
     QStringList addresses;
     GetLocalIPList(&addresses);
@@ -285,9 +350,10 @@ void Tfrm_NetsetMain::FormShow()
     rgSetOptionsClick();
     FReportLoaded = LoadLabelTemplate();
     pnlPrintOpt->setVisible(FReportLoaded);
+    WindowState::Restore(this, RzListView1->header());
     // Without its database the tool would find no batch rows and log no labels without a word.
     QString problem;
-    if (FServices.DM && !FServices.DM->CheckDatabase(&problem))
+    if (FServices.DM && !FServices.DM->CheckDatabase(&problem, true))
         FServices.Prompts.ShowMessage(problem);
 }
 
@@ -304,8 +370,21 @@ void Tfrm_NetsetMain::PrintLabels(bool reprint)
 {
     if (!FServices.Report)
         return;
+    PrintJobLogFn log;
+    if (FServices.Store) {
+        log = [store = FServices.Store](const QList<DeviceRecord> &records, bool again, QString *) {
+            store->AddPrintRecords(records, again);
+            return true;
+        };
+    } else if (FServices.DM) {
+        log = [dm = FServices.DM](const QList<DeviceRecord> &records, bool again, QString *error) {
+            return dm->AddPrintRecords(records, again, error);
+        };
+    }
     const PrintLabelsResult result =
-        PrintDeviceLabels(*FServices.Report, FSession.Devices(), FServices.DM, reprint);
+        PrintDeviceLabels(*FServices.Report, FSession.Devices(), log, reprint, &FServices.Prompts);
+    if (result.Labels > 0)
+        FServices.Prompts.ShowStatus(untRes::sStatusPrinted.arg(QString::number(result.Labels)));
     if (!result.Ok)
         FServices.Prompts.ShowMessage(result.Error);
 }
@@ -341,8 +420,7 @@ void Tfrm_NetsetMain::btnDesignClick()
     if (FServices.Report->LoadFromFile(FReportPath, &error))
         FServices.Report->DesignReport();
     else
-        FServices.Prompts.ShowMessage(
-            QStringLiteral("无法打开标签模板 %1\n%2").arg(FReportPath, error));
+        FServices.Prompts.ShowMessage(QString(untRes::sTemplateOpenFailed).arg(FReportPath, error));
     btnDesign->setEnabled(true);
 }
 
@@ -361,6 +439,7 @@ void Tfrm_NetsetMain::closeEvent(QCloseEvent *event)
 
 void Tfrm_NetsetMain::FormClose()
 {
+    WindowState::Save(this, RzListView1->header());
     AppSettings settings;
     settings.AutoEnrol = FSession.AutoEnrol();
     settings.BindType = FSession.BindType();
@@ -370,6 +449,8 @@ void Tfrm_NetsetMain::FormClose()
 
 void Tfrm_NetsetMain::FormDestroy()
 {
+    if (FServices.Cards)
+        FServices.Cards->SetProblemHandler({});
     FCore.Close();
     FSession.RemoveDevices();
 }
@@ -397,7 +478,9 @@ void Tfrm_NetsetMain::ApplyCaptions()
     lblNoteIPFormat->setText(untRes::sNoteIPFormat);
     lblControllerPort->setText(untRes::sControllerPort);
     mniExit->setText(untRes::sMenuExit);
+    mniExportDevices->setText(untRes::sMenuExportDevices);
     mniCommuniType->setText(untRes::sMenuCommuniType);
+    mniCards->setTitle(untRes::sMenuCards);
     mniSystem->setTitle(untRes::sMenuSystem);
     RzVersionInfoStatus1->setText(untRes::sStatusVersion);
     grpSingle->setTitle(untRes::sGrpSingle);
@@ -460,8 +543,11 @@ void Tfrm_NetsetMain::btnBatchClick()
     if (FServices.DM) {
         bool autoEnrol = FSession.AutoEnrol();
         quint8 bindType = FSession.BindType();
+        QList<DeviceRecord> listed;
+        for (int i = 0; i < FSession.Devices().Count(); ++i)
+            listed << FSession.Devices().Row(i).Record;
         TfrmAutoSetting::ShowAutoSetting(autoEnrol, bindType, *FServices.DM, FServices.Prompts,
-                                         this);
+                                         this, listed);
         FSession.SetAutoEnrol(autoEnrol);
         FSession.SetBindType(bindType);
     }
@@ -502,9 +588,29 @@ void Tfrm_NetsetMain::mniExitClick()
     close();
 }
 
+void Tfrm_NetsetMain::mniExportDevicesClick()
+{
+    const QString file = FServices.Prompts.AskSaveFileName(SheetFile::FileFilter());
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+        FServices.Prompts.ShowMessage(error);
+}
+
 void Tfrm_NetsetMain::btnDevQryClick()
 {
-    FSession.SendSearch();
+    if (!FSession.SendSearch())
+        return;
+    // Over TCP the answer is in when SendSearch returns; broadcast replies come in for a while.
+    auto done = [this] {
+        FServices.Prompts.ShowStatus(
+            untRes::sStatusSearched.arg(QString::number(FSession.Devices().Count())));
+    };
+    if (FSession.CommType() == 1)
+        done();
+    else
+        QTimer::singleShot(kSearchSettle, this, done);
 }
 
 void Tfrm_NetsetMain::btnClearClick()

@@ -11,6 +11,8 @@
 class IClock;
 class LabelReport;
 class TDM;
+class QueuedDeviceStore;
+class CardMenu;
 class TAutoSearchTimer;
 class TDeviceEditorPanel;
 class TfrmPrintReport;
@@ -45,6 +47,10 @@ struct NetsetServices
     // The data module (batch rows, print log) and the label report; either may be missing.
     TDM *DM = nullptr;
     LabelReport *Report = nullptr;
+    // Enrolment and the print log off the window's thread; unset: both through DM.
+    QueuedDeviceStore *Store = nullptr;
+    // The UDP sender's cards: menu 网卡 and the cards' problems; missing: no such menu.
+    UdpSender *Cards = nullptr;
 };
 
 class Tfrm_NetsetMain : public QMainWindow
@@ -69,6 +75,8 @@ public:
     void FormDestroy();
     void ApplyCaptions();
     void mniCommuniTypeClick();
+    // 导出设备列表: every column of the list, state included, into a table file.
+    void mniExportDevicesClick();
     void mniExitClick();
     void btnExitClick();
     void btnDevQryClick();
@@ -113,6 +121,9 @@ private:
     EditorFields EditorTexts() const;
     EditorCaptions EditorLabelCaptions() const;
 
+    // How long after a broadcast search its replies are taken to be in, for the status bar.
+    static constexpr int kSearchSettle = 1500;
+
     NetsetServices FServices;
     NetsetCore FCore;
     NetsetSession &FSession;
@@ -127,7 +138,10 @@ private:
 
     QMenu *mniSystem;
     QAction *mniCommuniType;
+    QMenu *mniCards;
+    CardMenu *FCardMenu = nullptr;
     QAction *mniExit;
+    QAction *mniExportDevices;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
     QPushButton *btnClear2;

@@ -6,6 +6,7 @@ const TableText sAppTitle{QT_TRANSLATE_NOOP("untRes", "网络参数配置工具"
 const TableText sMenuSystem{QT_TRANSLATE_NOOP("untRes", "系统")};
 const TableText sMenuCommuniType{QT_TRANSLATE_NOOP("untRes", "通讯方式")};
 const TableText sMenuExit{QT_TRANSLATE_NOOP("untRes", "退出")};
+const TableText sMenuExportDevices{QT_TRANSLATE_NOOP("untRes", "导出设备列表")};
 const TableText sBtnDevQry{QT_TRANSLATE_NOOP("untRes", "搜索设备")};
 const TableText sBtnDevConnect{QT_TRANSLATE_NOOP("untRes", "连接设备")};
 const TableText sBtnClear2{QT_TRANSLATE_NOOP("untRes", "清空")};
@@ -15,7 +16,8 @@ const TableText kListColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备�
                                   TableText{QT_TRANSLATE_NOOP("untRes", "Mac 地址")},
                                   TableText{QT_TRANSLATE_NOOP("untRes", "IP 地址")},
                                   TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
-                                  TableText{QT_TRANSLATE_NOOP("untRes", "配置状态")}};
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "配置状态")},
+                                  TableText{QT_TRANSLATE_NOOP("untRes", "网卡")}};
 const TableTextList sListColumns{kListColumns};
 const TableText sSetOptions{QT_TRANSLATE_NOOP("untRes", "设置选项")};
 const TableText sOptionSingle{QT_TRANSLATE_NOOP("untRes", "单个")};
@@ -93,6 +95,15 @@ const TableText sDataFormatError{QT_TRANSLATE_NOOP("untRes", "数据格式错误
 const TableText sConnectFailed{QT_TRANSLATE_NOOP("untRes", "连接失败,请检查IP及端口设置！")};
 const TableText sCommFailed{QT_TRANSLATE_NOOP("untRes", "通讯失败")};
 const TableText sCountFormat{QT_TRANSLATE_NOOP("untRes", "共%1台")};
+const TableText sBatchRetry{QT_TRANSLATE_NOOP("untRes", "重试 %1/%2")};
+const TableText sDataFormatDetail{QT_TRANSLATE_NOOP("untRes", "数据格式错误,请检查：%1")};
+const TableText sBatchMissingField{QT_TRANSLATE_NOOP("untRes", "批量数据表缺少字段 \"%1\"")};
+
+const TableText sStatusPrinted{QT_TRANSLATE_NOOP("untRes", "已打印 %1 张标签")};
+const TableText sStatusExported{QT_TRANSLATE_NOOP("untRes", "已导出到 %1")};
+const TableText sStatusSearched{QT_TRANSLATE_NOOP("untRes", "搜索完成，共 %1 台")};
+const TableText sStatusNoBatchRows{QT_TRANSLATE_NOOP("untRes", "没有启用的批量数据")};
+const TableText sTemplateOpenFailed{QT_TRANSLATE_NOOP("untRes", "无法打开标签模板 %1\n%2")};
 
 const TableText sAsInsert{QT_TRANSLATE_NOOP("untRes", "新增")};
 const TableText sAsEdit{QT_TRANSLATE_NOOP("untRes", "修改")};
@@ -123,6 +134,33 @@ const TableText kAsBindTypes[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备I
 const TableTextList sAsBindTypes{kAsBindTypes};
 const TableText sAsClose{QT_TRANSLATE_NOOP("untRes", "关闭")};
 const TableText sAsBadPort{QT_TRANSLATE_NOOP("untRes", "'%1' 不是有效的端口号 (0-65535)")};
+const TableText sAsImport{QT_TRANSLATE_NOOP("untRes", "导入")};
+const TableText sAsExport{QT_TRANSLATE_NOOP("untRes", "导出")};
+const TableText sAsAssign{QT_TRANSLATE_NOOP("untRes", "分配 IP")};
+const TableText sAsFilter{QT_TRANSLATE_NOOP("untRes", "查找：名称、MAC、设备ID 或 IP")};
+const TableText sAsRowCount{QT_TRANSLATE_NOOP("untRes", "共 %1 行，启用 %2 行")};
+const TableText sAsEditPending{QT_TRANSLATE_NOOP("untRes", "请先保存或取消正在编辑的行")};
+const TableText sAsImportMode{QT_TRANSLATE_NOOP(
+    "untRes", "合并：已有的行按绑定键更新，其余的行新增；替换：表格只保留文件中的行。")};
+const TableText sAsMerge{QT_TRANSLATE_NOOP("untRes", "合并")};
+const TableText sAsReplace{QT_TRANSLATE_NOOP("untRes", "替换")};
+const TableText sAsImported{
+    QT_TRANSLATE_NOOP("untRes", "导入完成：新增 %1 行，更新 %2 行，删除 %3 行")};
+const TableText sAsProblems{QT_TRANSLATE_NOOP("untRes", "文件有误，未导入任何行：\n%1")};
+const TableText sAsAssignProblems{QT_TRANSLATE_NOOP("untRes", "未分配任何地址：\n%1")};
+const TableText sAsMoreProblems{QT_TRANSLATE_NOOP("untRes", "…共 %1 处")};
+const TableText sAsExported{QT_TRANSLATE_NOOP("untRes", "已导出 %1 行到 %2")};
+const TableText sAsSelectRows{QT_TRANSLATE_NOOP("untRes", "请先选择要分配 IP 的行")};
+const TableText sAsAssigned{QT_TRANSLATE_NOOP("untRes", "已为 %1 行分配 IP 地址")};
+const TableText kAsAssignFields[] = {TableText{QT_TRANSLATE_NOOP("untRes", "起始地址")},
+                                     TableText{QT_TRANSLATE_NOOP("untRes", "步长")},
+                                     TableText{QT_TRANSLATE_NOOP("untRes", "子网掩码")},
+                                     TableText{QT_TRANSLATE_NOOP("untRes", "默认网关")},
+                                     TableText{QT_TRANSLATE_NOOP("untRes", "服务器IP")},
+                                     TableText{QT_TRANSLATE_NOOP("untRes", "设备端口号")},
+                                     TableText{QT_TRANSLATE_NOOP("untRes", "服务器端口号")}};
+const TableTextList sAsAssignFields{kAsAssignFields};
+const TableText sAsAssignKeep{QT_TRANSLATE_NOOP("untRes", "空着的项各行保持原值")};
 
 const TableText sPrCaption{QT_TRANSLATE_NOOP("untRes", "打印记录查询")};
 const TableText sPrBeginTime{QT_TRANSLATE_NOOP("untRes", "开始时间")};
@@ -136,6 +174,14 @@ const TableText kPrColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备ID�
                                 TableText{QT_TRANSLATE_NOOP("untRes", "打印时间")}};
 const TableTextList sPrColumns{kPrColumns};
 const TableText sPrExportFilter{QT_TRANSLATE_NOOP("untRes", "Excel文件(*.xls)|*.xls")};
+
+const TableText sMenuCards{QT_TRANSLATE_NOOP("untRes", "网卡")};
+const TableText sCardUnavailable{QT_TRANSLATE_NOOP("untRes", "网卡 %1 不可用")};
+const TableText sNoUsableCard{
+    QT_TRANSLATE_NOOP("untRes", "没有可用的网卡（需要已连接、支持广播的 IPv4 网卡）")};
+const TableText sDatagramsDropped{QT_TRANSLATE_NOOP("untRes", "接收队列已满，已丢弃 %1 个数据包")};
+const TableText sTcpOutsideCards{QT_TRANSLATE_NOOP(
+    "untRes", "%1 不在本机任何网卡的子网内，无法直接通过 TCP 连接；再按一次连接仍会尝试")};
 
 QString StepText()
 {

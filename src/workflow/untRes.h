@@ -15,6 +15,7 @@ extern const TableText sAppTitle;
 extern const TableText sMenuSystem;
 extern const TableText sMenuCommuniType;
 extern const TableText sMenuExit;
+extern const TableText sMenuExportDevices;
 extern const TableText sBtnDevQry;
 extern const TableText sBtnDevConnect;
 extern const TableText sBtnClear2;
@@ -89,9 +90,20 @@ extern const TableText sPortInUse;
 extern const TableText sSelectDevice;
 extern const TableText sFieldEmpty; // %1: the label's caption
 extern const TableText sDataFormatError;
+extern const TableText sDataFormatDetail; // %1: the field's caption and the text that failed
 extern const TableText sConnectFailed;
 extern const TableText sCommFailed;
-extern const TableText sCountFormat; // %1: the number of rows
+extern const TableText sCountFormat;       // %1: the number of rows
+extern const TableText sBatchRetry;        // %1 of %2 retry rounds
+extern const TableText sCountFormat;       // %1: the number of rows
+extern const TableText sBatchMissingField; // %1: the column's name
+
+// What just happened, in the status bar
+extern const TableText sStatusPrinted;  // %1: the number of labels
+extern const TableText sStatusExported; // %1: the file
+extern const TableText sStatusSearched; // %1: the number of devices listed
+extern const TableText sStatusNoBatchRows;
+extern const TableText sTemplateOpenFailed; // %1: the file, %2: why
 
 // Batch data window
 extern const TableText sAsInsert;
@@ -109,6 +121,24 @@ extern const TableText sAsBindingType;
 extern const TableTextList sAsBindTypes;
 extern const TableText sAsClose;
 extern const TableText sAsBadPort; // %1: the text typed
+extern const TableText sAsImport;
+extern const TableText sAsExport;
+extern const TableText sAsAssign;
+extern const TableText sAsFilter;
+extern const TableText sAsRowCount;    // %1 rows shown, %2 of them enabled
+extern const TableText sAsEditPending; // a command refused while an edit is open
+extern const TableText sAsImportMode;
+extern const TableText sAsMerge;
+extern const TableText sAsReplace;
+extern const TableText sAsImported; // %1 added, %2 updated, %3 removed
+extern const TableText sAsProblems; // %1: the problems listed, %2: how many there are
+extern const TableText sAsMoreProblems;
+extern const TableText sAsAssignProblems; // %1: the problems listed
+extern const TableText sAsExported;       // %1 rows, %2 the file
+extern const TableText sAsSelectRows;
+extern const TableText sAsAssigned;         // %1 rows
+extern const TableTextList sAsAssignFields; // start, step, mask, gateway, server IP, ports
+extern const TableText sAsAssignKeep;
 
 // Print records window
 extern const TableText sPrCaption;
@@ -120,6 +150,13 @@ extern const TableText sPrBtnExport;
 extern const TableText sPrBtnExit;
 extern const TableTextList sPrColumns; // DevID, MacAddr, dTime
 extern const TableText sPrExportFilter;
+
+// Network cards
+extern const TableText sMenuCards;
+extern const TableText sCardUnavailable; // %1: the card's name
+extern const TableText sNoUsableCard;
+extern const TableText sDatagramsDropped; // %1: how many
+extern const TableText sTcpOutsideCards;  // %1: the address typed
 
 // The help text: every line followed by "\n\r" except the last.
 QString StepText();

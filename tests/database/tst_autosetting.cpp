@@ -3,9 +3,11 @@
 // when NETSET_TEST_PG names a throwaway PostgreSQL database, over that one too.
 
 #include "PgTestSettings.h"
+#include "database/AutoSetAssign.h"
 #include "database/DbSchema.h"
 #include "database/untAutoSetting.h"
 #include "database/untDM.h"
+#include "sheets/SheetFile.h"
 #include "workflow/Prompts.h"
 
 #include <QAction>
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -84,6 +87,45 @@ private:
         }
     }
 
+    // Rows of distinct devices: name, device ID, MAC, IP, enabled.
+    void InsertDevices(const QStringList &rows)
+    {
+        for (const QString &row : rows) {
+            const QStringList v = row.split(u'|');
+            QSqlQuery q(FDM->Database());
+            q.prepare(
+                QStringLiteral("insert into AutoSetNet(IsSet,DevName,DevID,MacAddr,IPAddr,"
+                               "Port,SubnetMask) Values(:s,:n,:d,:m,:i,502,'255.255.255.0')"));
+            q.bindValue(QStringLiteral(":n"), v[0]);
+            q.bindValue(QStringLiteral(":d"), v[1]);
+            q.bindValue(QStringLiteral(":m"), v[2]);
+            q.bindValue(QStringLiteral(":i"), v[3]);
+            q.bindValue(QStringLiteral(":s"), v[4] == u"1");
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+
+    QString WriteFile(const QString &name, const QByteArray &text)
+    {
+        const QString path = FDir->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return QString();
+        return path;
+    }
+
+    // "DevID=IPAddr" of every row, by device ID.
+    QStringList IdsAndIPs()
+    {
+        QStringList out;
+        const QStringList ids = Column("DevID");
+        const QStringList ips = Column("IPAddr");
+        for (int i = 0; i < ids.size(); ++i)
+            out << ids[i] + u'=' + ips.value(i);
+        out.sort();
+        return out;
+    }
+
     // The database refuses to update a row whose DevNo becomes "locked".
     void AddRefusingTrigger()
     {
@@ -127,7 +169,8 @@ private:
 
     static QModelIndex Cell(const TfrmAutoSetting &w, int row, const char *field)
     {
-        return w.Model()->index(row, w.FieldColumn(QString::fromLatin1(field)));
+        // The grid shows the table through its filter.
+        return w.dbgrd->model()->index(row, w.FieldColumn(QString::fromLatin1(field)));
     }
 
     // Types text into a cell through its editor and leaves it with Return.
@@ -154,7 +197,7 @@ private:
     static QStringList ShownIPs(const TfrmAutoSetting &w)
     {
         QStringList ips;
-        for (int row = 0; row < w.Model()->rowCount(); ++row)
+        for (int row = 0; row < w.dbgrd->model()->rowCount(); ++row)
             ips << Cell(w, row, "IPAddr").data().toString();
         return ips;
     }
@@ -171,7 +214,7 @@ private slots:
     {
         QFETCH_GLOBAL(bool, postgres);
         FPostgres = postgres;
-        FPrompts.Messages.clear();
+        FPrompts = FakePrompts();
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
         qputenv("NETSET_HOME", FDir->path().toUtf8());
@@ -211,21 +254,25 @@ private slots:
         // Compared as text, not as addresses.
         QCOMPARE(ShownIPs(*w), (QStringList{"192.168.0.9", "192.168.0.10", "10.0.0.1"}));
 
+        // The widths are the minimum; a column is wider when its content needs it.
         QStringList columns;
         const QHeaderView *header = w->dbgrd->horizontalHeader();
+        const int minimum[] = {25, 65, 65, 65, 100, 90, 62, 90, 90, 90, 75};
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
-            if (!header->isSectionHidden(logical))
-                columns << QStringLiteral("%1|%2|%3")
-                               .arg(w->Model()->record().fieldName(logical).toLower(),
-                                    w->Model()->headerData(logical, Qt::Horizontal).toString())
-                               .arg(header->sectionSize(logical));
+            if (!header->isSectionHidden(logical)) {
+                QVERIFY(header->sectionSize(logical) >= minimum[columns.size()]);
+                columns << QStringLiteral("%1|%2").arg(
+                    w->Model()->record().fieldName(logical).toLower(),
+                    w->Model()->headerData(logical, Qt::Horizontal).toString());
+            }
         }
-        QCOMPARE(columns, (QStringList{"isset|启用|25", "devname|设备名称|65", "devid|设备ID|65",
-                                       "devno|设备标记|65", "macaddr|Mac 地址|100",
-                                       "ipaddr|IP 地址|90", "port|设备端口号|62",
-                                       "subnetmask|子网掩码|90", "gateway|默认网关 |90",
-                                       "serverip|服务器IP|90", "serverport|服务器端口号|75"}));
+        QCOMPARE(header->sectionSize(header->logicalIndex(0)), 25);
+        QCOMPARE(columns,
+                 (QStringList{"isset|启用", "devname|设备名称", "devid|设备ID", "devno|设备标记",
+                              "macaddr|Mac 地址", "ipaddr|IP 地址", "port|设备端口号",
+                              "subnetmask|子网掩码", "gateway|默认网关 ", "serverip|服务器IP",
+                              "serverport|服务器端口号"}));
         QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 0, "DevName"));
 
         QStringList buttons;
@@ -235,7 +282,8 @@ private slots:
                 QCOMPARE(b->size(), QSize(45, 44));
             }
         }
-        QCOMPARE(buttons, (QStringList{"新增", "修改", "删除", "保存", "取消"}));
+        QCOMPARE(buttons,
+                 (QStringList{"新增", "修改", "删除", "保存", "取消", "导入", "导出", "分配 IP"}));
         QCOMPARE(w->cbbBindType->count(), 2);
         QCOMPARE(w->cbbBindType->itemText(1), QStringLiteral("Mac 地址"));
         QCOMPARE(w->size(), QSize(800, 600));
@@ -317,7 +365,7 @@ private slots:
         const int row = w->dbgrd->currentIndex().row();
         for (const char *field : {"DevName", "DevID", "MacAddr"}) {
             QVERIFY2(!(Cell(*w, row, field).flags() & Qt::ItemIsEditable), field);
-            QVERIFY(!w->Model()->setData(Cell(*w, row, field), QStringLiteral("x")));
+            QVERIFY(!w->dbgrd->model()->setData(Cell(*w, row, field), QStringLiteral("x")));
         }
         Type(*w, Cell(*w, row, "IPAddr"), QStringLiteral("10.0.0.5"));
         Type(*w, Cell(*w, row, "Port"), QStringLiteral("503"));
@@ -488,6 +536,215 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(autoEnrol, !autoBefore);
         QCOMPARE(int(bindType), 1 - bindBefore);
+    }
+
+    void importMergesOrReplaces_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("merge") << int(IPrompts::ImportChoice::Merge)
+                               << QStringList{"1=10.0.0.1", "2=10.0.0.22", "3=10.0.0.3"}
+                               << "导入完成：新增 1 行，更新 1 行，删除 0 行";
+        QTest::newRow("replace") << int(IPrompts::ImportChoice::Replace)
+                                 << QStringList{"2=10.0.0.22", "3=10.0.0.3"}
+                                 << "导入完成：新增 2 行，更新 0 行，删除 2 行";
+    }
+
+    void importMergesOrReplaces()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, table);
+        QFETCH(QString, message);
+        InsertDevices({"A|1|00-00-00-00-00-01|10.0.0.1|1", "B|2|00-00-00-00-00-02|10.0.0.2|0"});
+        auto w = Open();
+        // Excel's CSV: BOM, semicolons, CRLF, the grid's captions.
+        FPrompts.OpenName = WriteFile("rows.csv", "\xEF\xBB\xBF设备ID;IP 地址;设备名称;启用\r\n"
+                                                  "2;10.0.0.22;B;否\r\n3;10.0.0.3;C;0\r\n");
+        FPrompts.Import = IPrompts::ImportChoice(choice);
+        w->actImport->trigger();
+        QCOMPARE(FPrompts.Messages, QStringList{message});
+        QCOMPARE(IdsAndIPs(), table);
+        // The grid shows the table as it is now.
+        QCOMPARE(w->dbgrd->model()->rowCount(), table.size());
+        QVERIFY(ShownIPs(*w).contains("10.0.0.22"));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 %1 行，启用 %2 行")
+                                          .arg(table.size())
+                                          .arg(choice == int(IPrompts::ImportChoice::Merge)));
+    }
+
+    void importWithBadRowsWritesNothing()
+    {
+        InsertDevices({"A|1|00-00-00-00-00-01|10.0.0.1|1"});
+        auto w = Open();
+        QByteArray text = "IsSet,DevID,IPAddr\n0,5,10.0.0.5\n";
+        for (int i = 0; i < 25; ++i)
+            text += "0," + QByteArray::number(100 + i) + ",10.0.0.300\n";
+        FPrompts.OpenName = WriteFile("bad.csv", text);
+        FPrompts.Import = IPrompts::ImportChoice::Replace;
+        w->actImport->trigger();
+        QCOMPARE(IdsAndIPs(), QStringList{"1=10.0.0.1"});
+        QCOMPARE(FPrompts.Messages.size(), 1);
+        const QStringList lines = FPrompts.Messages[0].split(u'\n');
+        // A heading, the first 20 problems with their spreadsheet row numbers, the total.
+        QCOMPARE(lines.size(), 22);
+        QVERIFY2(lines[1].startsWith("第 3 行："), qPrintable(lines[1]));
+        QVERIFY2(lines[20].startsWith("第 22 行："), qPrintable(lines[20]));
+        QCOMPARE(lines[21], QStringLiteral("…共 25 处"));
+
+        // Cancelling the question writes nothing either.
+        FPrompts.Messages.clear();
+        FPrompts.OpenName = WriteFile("good.csv", "IsSet,DevID,IPAddr\n0,5,10.0.0.5\n");
+        FPrompts.Import = IPrompts::ImportChoice::Cancel;
+        w->actImport->trigger();
+        QCOMPARE(IdsAndIPs(), QStringList{"1=10.0.0.1"});
+        QVERIFY(FPrompts.Messages.isEmpty());
+    }
+
+    void exportWritesTheTable()
+    {
+        InsertDevices({"A|1|00-00-00-00-00-01|10.0.0.1|1", "B|2|00-00-00-00-00-02|10.0.0.2|0"});
+        auto w = Open();
+        FPrompts.SaveName = FDir->filePath("out.xlsx");
+        w->actExport->trigger();
+        QCOMPARE(FPrompts.Filters, QStringList{SheetFile::FileFilter()});
+        QCOMPARE(FPrompts.Messages, QStringList{"已导出 2 行到 " + FPrompts.SaveName});
+        SheetRows rows;
+        QString error;
+        QVERIFY2(SheetFile::Read(FPrompts.SaveName, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].Cells.value(1), QStringLiteral("设备名称"));
+        // The grid's order: IP text descending.
+        QCOMPARE(rows[1].Cells.value(5), QStringLiteral("10.0.0.2"));
+        QCOMPARE(rows[2].Cells.value(1), QStringLiteral("A"));
+    }
+
+    // Import, export and 分配 IP leave a pending edit alone, and say why.
+    void tableCommandsRefusedWhileEditing()
+    {
+        InsertDevices({"A|1|00-00-00-00-00-01|10.0.0.1|1"});
+        auto w = Open();
+        Type(*w, Cell(*w, 0, "DevNo"), "typed");
+        QVERIFY(w->Editing());
+        FPrompts.OpenName = WriteFile("rows.csv", "DevID,IPAddr\n1,10.0.0.9\n");
+        FPrompts.Import = IPrompts::ImportChoice::Replace;
+        FPrompts.SaveName = FDir->filePath("out.csv");
+        AddressAssignment assignment;
+        assignment.From = "10.0.0.50";
+        FPrompts.Assignment = assignment;
+        for (QAction *a : {w->actImport, w->actExport, w->actAssignIP}) {
+            FPrompts.Messages.clear();
+            a->trigger();
+            QCOMPARE(FPrompts.Messages, QStringList{"请先保存或取消正在编辑的行"});
+        }
+        QCOMPARE(FPrompts.Filters, QStringList());
+        QCOMPARE(FPrompts.AssignAsked, 0);
+        QVERIFY(!QFile::exists(FPrompts.SaveName));
+        QCOMPARE(IdsAndIPs(), QStringList{"1=10.0.0.1"});
+        QVERIFY(w->Editing());
+    }
+
+    void assignFillsSelectedRowsOrRefuses_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("listedIP");
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QString>("message");
+        const QStringList before{"1=10.0.0.3", "2=10.0.0.2", "3=10.0.0.1"};
+        QTest::newRow("fill") << "10.0.0.100"
+                              << "10.0.0.104"
+                              << QStringList{"1=10.0.0.100", "2=10.0.0.2", "3=10.0.0.102"}
+                              << "已为 2 行分配 IP 地址";
+        QTest::newRow("past the last host") << "10.0.0.253"
+                                            << "" << before << "10.0.0.254";
+        QTest::newRow("a listed device has it") << "10.0.0.100"
+                                                << "10.0.0.102" << before << "10.0.0.102";
+    }
+
+    void assignFillsSelectedRowsOrRefuses()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, listedIP);
+        QFETCH(QStringList, table);
+        QFETCH(QString, message);
+        // Shown as 10.0.0.3, 10.0.0.2, 10.0.0.1: rows 0 and 2 are devices 1 and 3.
+        InsertDevices({"A|1|00-00-00-00-00-01|10.0.0.3|1", "B|2|00-00-00-00-00-02|10.0.0.2|1",
+                       "C|3|00-00-00-00-00-03|10.0.0.1|1"});
+        auto w = Open();
+        DeviceRecord other;
+        other.DevID = 9;
+        other.MacAddr = "00-00-00-00-00-09";
+        other.IPAddr = listedIP;
+        if (!listedIP.isEmpty())
+            w->SetListedDevices({other});
+        QItemSelectionModel *selection = w->dbgrd->selectionModel();
+        selection->clearSelection();
+        selection->select(Cell(*w, 2, "IPAddr"), QItemSelectionModel::Select);
+        selection->select(Cell(*w, 0, "IPAddr"), QItemSelectionModel::Select);
+        AddressAssignment assignment;
+        assignment.From = from;
+        assignment.Step = 2;
+        FPrompts.Assignment = assignment;
+        w->actAssignIP->trigger();
+        QCOMPARE(FPrompts.AssignAsked, 1);
+        QCOMPARE(IdsAndIPs(), table);
+        QCOMPARE(FPrompts.Messages.size(), 1);
+        QVERIFY2(FPrompts.Messages[0].contains(message), qPrintable(FPrompts.Messages[0]));
+        if (table.contains("1=10.0.0.100"))
+            QCOMPARE(ShownIPs(*w), (QStringList{"10.0.0.2", "10.0.0.102", "10.0.0.100"}));
+    }
+
+    void filterNarrowsTheGridAndCounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("nothing") << ""
+                                 << QStringList{"10.0.1.9", "10.0.0.3", "10.0.0.2", "10.0.0.1"}
+                                 << "共 4 行，启用 2 行";
+        QTest::newRow("name, any case")
+            << "pump" << QStringList{"10.0.1.9", "10.0.0.2"} << "共 2 行，启用 1 行";
+        QTest::newRow("MAC with colons")
+            << "0a:0b" << QStringList{"10.0.0.3"} << "共 1 行，启用 0 行";
+        QTest::newRow("device ID") << "4711" << QStringList{"10.0.0.1"} << "共 1 行，启用 1 行";
+        QTest::newRow("IP") << "10.0.1." << QStringList{"10.0.1.9"} << "共 1 行，启用 0 行";
+        QTest::newRow("none") << "zzz" << QStringList{} << "共 0 行，启用 0 行";
+    }
+
+    void filterNarrowsTheGridAndCounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, count);
+        InsertDevices(
+            {"Pump-1|11|00-00-00-00-00-01|10.0.0.2|1", "Valve|12|00-00-00-0A-0B-02|10.0.0.3|0",
+             "Fan|4711|00-00-00-00-00-03|10.0.0.1|1", "PUMP-2|13|00-00-00-00-00-04|10.0.1.9|0"});
+        auto w = Open();
+        QTest::keyClicks(w->edtFilter, typed);
+        QCOMPARE(ShownIPs(*w), shown);
+        QCOMPARE(w->lblCount->text(), count);
+        // Clearing the box shows every row again, in the table's order.
+        w->edtFilter->clear();
+        QCOMPARE(ShownIPs(*w), (QStringList{"10.0.1.9", "10.0.0.3", "10.0.0.2", "10.0.0.1"}));
+    }
+
+    // Under a filter, commands still act on the rows shown.
+    void filteredRowsKeepTheirCommands()
+    {
+        InsertDevices(
+            {"Pump|11|00-00-00-00-00-01|10.0.0.2|0", "Fan|12|00-00-00-00-00-02|10.0.0.1|0"});
+        auto w = Open();
+        QTest::keyClicks(w->edtFilter, "fan");
+        QCOMPARE(ShownIPs(*w), QStringList{"10.0.0.1"});
+        Click(*w, Cell(*w, 0, "IsSet"));
+        QCOMPARE(Column("IsSet"), (QStringList{"0", "1"}));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 1 行，启用 1 行"));
+        Type(*w, Cell(*w, 0, "DevNo"), "F1");
+        QVERIFY(w->DataSetPost1Execute());
+        QCOMPARE(Column("DevNo"), (QStringList{"null", "F1"}));
+        w->DataSetDelete1Execute();
+        QCOMPARE(Column("DevName"), QStringList{"Pump"});
+        QVERIFY(FPrompts.Messages.isEmpty());
     }
 };
 

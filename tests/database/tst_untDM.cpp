@@ -6,10 +6,13 @@
 #include "SampleDevice.h"
 #include "cli/CliDb.h"
 #include "database/DbSchema.h"
+#include "database/QueuedDeviceStore.h"
 #include "database/SqlRecordModel.h"
 #include "database/untDM.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlField>
@@ -17,10 +20,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <latch>
 #include <memory>
+#include <sys/mount.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -144,7 +150,174 @@ private:
         return macs;
     }
 
+    void AddRefusingTrigger(TDM &dm)
+    {
+        QSqlQuery q(dm.Database());
+        if (FBackend == u"sqlite") {
+            QVERIFY2(q.exec(QStringLiteral(
+                         "create trigger refuse before insert on AutoSetNet when "
+                         "new.DevName='refused' begin select raise(abort,'refused'); end")),
+                     qPrintable(q.lastError().text()));
+            return;
+        }
+        QVERIFY2(q.exec(QStringLiteral(
+                     "create or replace function netset_refuse() returns trigger language "
+                     "plpgsql as $$ begin if new.devname = 'refused' then raise exception "
+                     "'refused'; end if; return new; end $$")),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("create trigger refuse before insert on autosetnet for "
+                                       "each row execute function netset_refuse()")),
+                 qPrintable(q.lastError().text()));
+    }
+
+    void ResetRows(TDM &dm, const QList<Row> &rows)
+    {
+        QSqlQuery q(dm.Database());
+        QVERIFY(q.exec(QStringLiteral("delete from AutoSetNet")));
+        for (const Row &r : rows)
+            InsertRow(dm, r);
+    }
+
 private slots:
+    void enrolSlice_data()
+    {
+        QTest::addColumn<QList<Row>>("before");
+        QTest::addColumn<QList<DeviceRecord>>("devices");
+        QTest::addColumn<int>("bindType");
+        QTest::addColumn<bool>("refusal");
+
+        const QString a = QStringLiteral("00-11-22-33-44-0A");
+        const QString b = QStringLiteral("00-11-22-33-44-0B");
+        const QString c = QStringLiteral("00-11-22-33-44-0C");
+        DeviceRecord refused = Device(2, b, QStringLiteral("s2"));
+        refused.DevName = QStringLiteral("refused");
+        QTest::newRow("new devices")
+            << QList<Row>{} << QList<DeviceRecord>{Device(7, a, "s7"), Device(8, b, "s8")} << 0
+            << false;
+        QTest::newRow("known by ID")
+            << QList<Row>{Row{"7", c, "10.0.0.9", "old", false, 1234, "kept"}}
+            << QList<DeviceRecord>{Device(7, a, "new")} << 0 << false;
+        QTest::newRow("known by MAC") << QList<Row>{Row{"5", a, "10.0.0.5", "old", false, 1, "x"}}
+                                      << QList<DeviceRecord>{Device(9, a, "new")} << 1 << false;
+        QTest::newRow("seen twice in one slice")
+            << QList<Row>{} << QList<DeviceRecord>{Device(7, a, "one"), Device(7, a, "two")} << 0
+            << false;
+        QTest::newRow("a write refused mid-slice")
+            << QList<Row>{} << QList<DeviceRecord>{Device(1, a, "s1"), refused, Device(3, c, "s3")}
+            << 0 << true;
+    }
+
+    // A receive slice gives exactly the rows that one enrolment after the other gave, through
+    // the data module's bracket and through the database thread.
+    void enrolSlice()
+    {
+        QFETCH(QList<Row>, before);
+        QFETCH(QList<DeviceRecord>, devices);
+        QFETCH(int, bindType);
+        QFETCH(bool, refusal);
+        auto dm = NewDM();
+        AddRefusingTrigger(*dm);
+        ResetRows(*dm, before);
+        for (const DeviceRecord &d : devices)
+            QCOMPARE(dm->EnrolDevice(d, quint8(bindType)), d.DevName != u"refused");
+        const QStringList expected = RowTexts(Rows(*dm));
+
+        ResetRows(*dm, before);
+        dm->BeginReports();
+        for (const DeviceRecord &d : devices)
+            dm->EnrolDevice(d, quint8(bindType));
+        QCOMPARE(RowTexts(Rows(*dm)), RowTexts(before)); // nothing before the slice ends
+        dm->EndReports();
+        QCOMPARE(RowTexts(Rows(*dm)), expected);
+
+        ResetRows(*dm, before);
+        QStringList problems;
+        {
+            QueuedDeviceStore store(FSettings);
+            store.SetProblemHandler([&](const QString &text) { problems << text; });
+            store.BeginReports();
+            for (const DeviceRecord &d : devices)
+                store.EnrolDevice(d, quint8(bindType));
+            store.EndReports();
+            QVERIFY(store.WaitWritten(10000));
+        }
+        QCOMPARE(RowTexts(Rows(*dm)), expected);
+        QCOMPARE(problems.size(), refusal ? 1 : 0);
+    }
+
+    // Another connection holds the write lock: the caller's event loop never waits on it, the
+    // problem is told once, and the rows arrive once the lock is released.
+    void lockedDatabaseDoesNotStallTheCaller()
+    {
+        if (FBackend != u"sqlite")
+            QSKIP("the PostgreSQL counterpart stops the server (SIGSTOP)");
+        auto dm = NewDM();
+        QSqlQuery lock(dm->Database());
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QStringList problems;
+        QueuedDeviceStore store(FSettings);
+        store.SetProblemHandler([&](const QString &text) { problems << text; });
+
+        QElapsedTimer clock;
+        qint64 last = 0, worst = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = qMax(worst, now - last);
+            last = now;
+        });
+        clock.start();
+        probe.start();
+        for (quint32 i = 1; i <= 5; ++i) {
+            store.BeginReports();
+            store.EnrolDevice(Device(i, QStringLiteral("00-00-00-00-00-0%1").arg(i), "s"), 0);
+            store.EndReports();
+            QTest::qWait(200);
+        }
+        QTest::qWait(QueuedDeviceStore::kStuckMs + 500);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().startsWith(u"数据库忙或无法连接："),
+                 qPrintable(problems.first()));
+        QVERIFY(store.Outstanding() > 0);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(store.WaitWritten(10000));
+        probe.stop();
+        QVERIFY2(worst <= 100, qPrintable(QString::number(worst)));
+        QCOMPARE(Rows(*dm).size(), 5);
+        QCOMPARE(problems.size(), 1);
+    }
+
+    // The start-up check of a database on a read-only mount tells so.
+    void readOnlyMount()
+    {
+        if (FBackend != u"sqlite")
+            QSKIP("a file system matter");
+        if (geteuid() != 0)
+            QSKIP("bind mounts need root");
+        QTemporaryDir ro;
+        QVERIFY(QFile::copy(FSettings.Path, ro.filePath(QStringLiteral("data_NetSet.db"))));
+        const QByteArray path = QFile::encodeName(ro.path());
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("cannot bind-mount");
+        const bool remounted = ::mount(nullptr, path.constData(), nullptr,
+                                       MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        DatabaseSettings settings = FSettings;
+        settings.Path = ro.filePath(QStringLiteral("data_NetSet.db"));
+        QString message;
+        bool checked = false, writable = true;
+        {
+            TDM dm(settings);
+            checked = dm.CheckDatabase(&message);
+            writable = dm.CheckDatabase(&message, true);
+        }
+        ::umount2(path.constData(), MNT_DETACH);
+        QVERIFY(remounted);
+        QVERIFY(checked);
+        QVERIFY(!writable);
+        QVERIFY2(message.startsWith(u"数据库只读："), qPrintable(message));
+    }
+
     void initTestCase_data()
     {
         QTest::addColumn<QString>("backend");

@@ -202,7 +202,8 @@ private slots:
         QVERIFY(r.Err.contains("数据格式错误,请检查"));
     }
 
-    // The whole batch path: found devices enrolled, rows edited, one pass, replies after it.
+    // The whole batch path: found devices enrolled, rows edited, paced frames, replies as they
+    // come; the device that never answers ends after the first wait and both retries.
     void batchInNamespaces()
     {
         NetnsFixture net;
@@ -219,7 +220,38 @@ private slots:
         QCOMPARE(Column(list, "DevName"), (QStringList{"OK", "REFUSES", "MUTE", "SAME"}));
         QCOMPARE(Column(list, "StateText"),
                  (QStringList{"成功", "失败", "超时", "参数相同,无需配置"}));
-        QVERIFY2(r.Ms >= 5000 && r.Ms < 12000, QByteArray::number(r.Ms));
+        QVERIFY2(r.Ms >= 15000 && r.Ms < 22000, QByteArray::number(r.Ms));
+    }
+
+    // Devices behind a receive buffer of about 25 frames all follow a paced batch, and none is
+    // sent its frame again once it answered.
+    void pacedBatchSmallBuffers()
+    {
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.json");
+        {
+            DevsimProcess sim(net.InDev());
+            QVERIFY(sim.Start(
+                {"--netns-mode", "--count", "2000", "--rcvbuf", "16384", "--dump-state", state}));
+            ProgramFolder home;
+            // Enrolling 2,000 devices takes its time on a loaded machine.
+            Result r = RunCli(home, {"search", "--wait", "2000"}, net.ToolNs(), 180000);
+            QCOMPARE(r.Code, 0);
+            QVERIFY(home.Sql("update AutoSetNet set ServerPort = 7000"));
+            r = RunCli(home, {"batch", "--wait", "2000", "--json"}, net.ToolNs(), 180000);
+            QCOMPARE(r.Code, 0);
+            const QStringList states = Column(Devices(r), "StateText");
+            QCOMPARE(states.size(), 2000);
+            QCOMPARE(states.count("成功"), 2000);
+        }
+        QFile f(state);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QJsonArray devices = QJsonDocument::fromJson(f.readAll())["devices"].toArray();
+        QCOMPARE(devices.size(), 2000);
+        for (const QJsonValue &d : devices)
+            QCOMPARE(d["configsApplied"].toInt(), 1);
     }
 
     // Devices fresh from the factory share one address: each reply's key tells whose it is.

@@ -187,7 +187,8 @@ private slots:
         QString error;
         QVERIFY2(SheetFile::Read(file, &rows, &error), qPrintable(error));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0].Cells.size(), 5);
+        QCOMPARE(rows[0].Cells.size(), 6); // the list's columns, the card last
+        QCOMPARE(rows[0].Cells.last(), QString("网卡"));
         QStringList ids;
         for (int i = 1; i < rows.size(); ++i)
             ids << rows[i].Cells.value(3);

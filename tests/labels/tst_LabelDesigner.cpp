@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(DragHandle)
@@ -20,6 +22,8 @@ private slots:
     void drag_data();
     void drag();
     void dialogMovesEditsAndSaves();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
 };
 
 void TestLabelDesigner::hitTest_data()
@@ -132,6 +136,64 @@ void TestLabelDesigner::dialogMovesEditsAndSaves()
     expected.SetBounds(after);
     expected.SetText(QStringLiteral("ID 2"));
     QCOMPARE(ReadAll(path), shipped.Save());
+}
+
+// 关闭 or Esc with unsaved changes asks whether to save: 是 saves and closes, 否 closes without
+// saving, 取消 keeps the designer open. Without changes nothing is asked.
+void TestLabelDesigner::closingAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<int>("answer"); // LabelDesignerDialog::SaveAnswer
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    using A = LabelDesignerDialog::SaveAnswer;
+    QTest::newRow("no change") << false << int(A::Cancel) << false << false << true << false;
+    QTest::newRow("yes") << true << int(A::Yes) << false << true << true << true;
+    QTest::newRow("no") << true << int(A::No) << false << true << true << false;
+    QTest::newRow("cancel") << true << int(A::Cancel) << false << true << false << false;
+    QTest::newRow("Esc, cancel") << true << int(A::Cancel) << true << true << false << false;
+}
+
+void TestLabelDesigner::closingAsksAboutUnsavedChanges()
+{
+    QFETCH(bool, change);
+    QFETCH(int, answer);
+    QFETCH(bool, escape);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("print.fr3"));
+    QVERIFY(QFile::copy(ShippedTemplatePath(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    LabelReport report;
+    QVERIFY(report.LoadFromFile(path));
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    LabelDesignerDialog dialog(report);
+    int questions = 0;
+    dialog.SetAskSave([&] {
+        ++questions;
+        return LabelDesignerDialog::SaveAnswer(answer);
+    });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (change)
+        report.FindObject(QStringLiteral("BarCodeMsg2")).SetText(QStringLiteral("changed"));
+    QCOMPARE(dialog.Modified(), change);
+    if (escape)
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(dialog.isVisible(), !closed);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll() != before, saved);
 }
 
 QTEST_MAIN(TestLabelDesigner)

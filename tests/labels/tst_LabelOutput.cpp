@@ -1,3 +1,4 @@
+#include "../FullDisk.h"
 #include "LabelTestSupport.h"
 #include "TestCupsd.h"
 #include "labels/CupsLabelPrinter.h"
@@ -104,6 +105,8 @@ class TestLabelOutput : public QObject
 private slots:
     void initTestCase();
     void pdfFileRunDecodes();
+    void pdfWriteErrorFailsTheFile_data();
+    void pdfWriteErrorFailsTheFile();
     void cupsQueueDecodes();
     void failingPrinterLogsNothing_data();
     void failingPrinterLogsNothing();
@@ -149,6 +152,39 @@ void TestLabelOutput::pdfFileRunDecodes()
     QCOMPARE(printer.PageCount(), 2);
     CheckPages(SplitPages(pdf, 2, dir.path()),
                Expected{{"12345678", "05", "00"}, {"4294967295", "", ""}}, dir.path());
+}
+
+void TestLabelOutput::pdfWriteErrorFailsTheFile_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::newRow("/dev/full") << false;
+    QTest::newRow("full tmpfs") << true;
+}
+
+// The PDF writer itself does not look at write errors: Finish must, or labels are logged for a
+// file that never came out.
+void TestLabelOutput::pdfWriteErrorFailsTheFile()
+{
+    QFETCH(bool, tmpfs);
+    FullDisk disk;
+    QString pdf = QStringLiteral("/dev/full");
+    if (tmpfs) {
+        if (!disk.IsReady())
+            QSKIP(qPrintable(disk.Reason()));
+        pdf = disk.FilePath(QStringLiteral("run.pdf"));
+        QFile(pdf).open(QIODevice::WriteOnly);
+        disk.Fill();
+    }
+    PdfLabelPrinter printer(pdf);
+    LabelReport report(&printer);
+    QVERIFY(report.LoadFromFile(ShippedTemplatePath()));
+    FakeRows rows;
+    for (quint32 i = 1; i <= 30; ++i)
+        rows.Records << Device(i);
+    const PrintLabelsResult result = PrintLabels(report, rows, false, {});
+    QString error;
+    QVERIFY(!result.Ok || !printer.Finish(&error));
+    QVERIFY(result.Ok ? error.contains(pdf) : result.Error.contains(pdf));
 }
 
 void TestLabelOutput::cupsQueueDecodes()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "database/AutoSetAssign.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/Prompts.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Answers every question the way a test set it up, and records what was shown.
 class FakePrompts : public IPrompts
@@ -28,6 +30,7 @@ public:
         Plans << plan;
         return PlanOk;
     }
+    void ShowStatus(const QString &text) override { Statuses << text; }
     bool AskTcpTarget(QString *host, int *port) override
     {
         ++Asked;
@@ -48,7 +51,26 @@ public:
         Filters << filter;
         return SaveName;
     }
+    QString AskOpenFileName(const QString &filter) override
+    {
+        Filters << filter;
+        return OpenName;
+    }
+    ImportChoice AskImportMode() override
+    {
+        ++ImportAsked;
+        return Import;
+    }
+    bool AskAddressAssignment(AddressAssignment *assignment) override
+    {
+        ++AssignAsked;
+        if (!Assignment)
+            return false;
+        *assignment = *Assignment;
+        return true;
+    }
     QStringList Messages;
+    QStringList Statuses;
     QStringList Titles;
     // Runs while a message is "open", as a real box would run the event loop.
     std::function<void()> OnMessage;
@@ -65,4 +87,10 @@ public:
     int Asked = 0;
     QStringList Filters;
     QString SaveName;
+    QString OpenName;
+    ImportChoice Import = ImportChoice::Cancel;
+    int ImportAsked = 0;
+    // Unset: the 分配 IP dialog is cancelled.
+    std::optional<AddressAssignment> Assignment;
+    int AssignAsked = 0;
 };

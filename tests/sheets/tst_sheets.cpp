@@ -310,7 +310,9 @@ private slots:
         a.MacAddr = QStringLiteral("00-11-22-33-44-55");
         a.IPAddr = QStringLiteral("192.168.0.9");
         a.DevID = 4294967295u;
+        a.Interface = QStringLiteral("eth1");
         DeviceRecord b = a;
+        b.Interface = QStringLiteral("eth0");
         b.SysID = QStringLiteral("2");
         b.DevID = 0;
         b.MacAddr = QStringLiteral("00-11-22-33-44-66");
@@ -322,11 +324,11 @@ private slots:
                  qPrintable(error));
         SheetRows rows;
         QVERIFY2(SheetFile::Read(dir.filePath(name), &rows, &error), qPrintable(error));
-        QCOMPARE(CellsOf(rows),
-                 (Cells{DeviceListModel::DefaultCaptions(),
-                        {"一号机", "00-11-22-33-44-55", "192.168.0.9", "4294967295",
-                         StateText(csPending)},
-                        {"一号机", "00-11-22-33-44-66", "192.168.0.9", "", StateText(csFailed)}}));
+        QCOMPARE(CellsOf(rows), (Cells{DeviceListModel::DefaultCaptions(),
+                                       {"一号机", "00-11-22-33-44-55", "192.168.0.9", "4294967295",
+                                        StateText(csPending), "eth1"},
+                                       {"一号机", "00-11-22-33-44-66", "192.168.0.9", "",
+                                        StateText(csFailed), "eth0"}}));
     }
 };
 

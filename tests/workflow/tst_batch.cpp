@@ -181,6 +181,26 @@ private slots:
         QCOMPARE(f.State(0), QString("参数相同,无需配置"));
     }
 
+    // Each device's frame leaves by the card it was heard on; one of unknown card on every card.
+    void framesGoByTheDevicesCard()
+    {
+        Fixture f;
+        DeviceRecord a = Device(1, "00-00-00-00-00-01", "10.0.0.1");
+        a.Interface = "eth1";
+        DeviceRecord b = Device(2, "00-00-00-00-00-02", "192.168.1.2");
+        b.Interface = "eth0";
+        f.List(a);
+        f.List(b);
+        f.List(Device(3, "00-00-00-00-00-03", "10.0.0.3")); // added over TCP: card unknown
+        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.72"})
+               << Row({.DevID = "3", .IPAddr = "10.0.0.73"})
+               << Row({.DevID = "1", .IPAddr = "10.0.0.71"});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.sender.Cards, (QStringList{"eth0", "", "eth1"}));
+        QCOMPARE(f.sender.Sent.size(), 3);
+        QCOMPARE(f.sender.Sent.at(0).mid(50, 6), QByteArray::fromHex("000000000002"));
+    }
+
     void rowsInTableOrderAndDisabledSkipped()
     {
         Fixture f;
@@ -232,7 +252,9 @@ private slots:
         QCOMPARE(f.State(1), QString("失败"));
         QCOMPARE(f.State(0), QString("失败"));
         QCOMPARE(f.sender.Sent.size(), 1);
-        QCOMPARE(f.prompts.Messages, QStringList{"数据格式错误,请检查\n2, 1"});
+        // Each bad row says which of its values failed.
+        QCOMPARE(f.prompts.Messages,
+                 QStringList{"数据格式错误,请检查\n2：默认网关 \"\"\n1：设备端口号 \"abc\""});
         QVERIFY(!f.session.ConfigureBusy());
     }
 

@@ -4,6 +4,7 @@
 #include "FakeTcpClient.h"
 #include "SampleDevice.h"
 #include "link/untFrmTcpConnect.h"
+#include "sheets/SheetFile.h"
 #include "workflow/IniFile.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -89,6 +90,7 @@ struct Window
     FakeSender sender;
     FakeTcpClient tcp;
     FakeClock clock{QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12))};
+    UdpSender *cards = nullptr;
     std::unique_ptr<Tfrm_NetsetMain> w;
 
     // listenPort unset: the port of NetSet.ini. The label template "loads" so that the print
@@ -101,7 +103,8 @@ struct Window
                            .TcpClient = tcp,
                            .Clock = clock,
                            .ListenPort = listenPort,
-                           .LoadLabelTemplate = [] { return true; }});
+                           .LoadLabelTemplate = [] { return true; },
+                           .Cards = cards});
     }
     void Show()
     {
@@ -468,14 +471,16 @@ private slots:
             << true << QStringList{"Edit13="} << QStringList{" \"服务器端口号\" 不能为空"} << false;
         QTest::newRow("as listed") << true << QStringList() << QStringList() << true;
         QTest::newRow("empty name") << true << QStringList{"Edit5="} << QStringList() << true;
-        QTest::newRow("192.168..1")
-            << true << QStringList{"Edit7=192.168..1"} << QStringList{format} << false;
+        // The message names the field and the text that failed.
+        QTest::newRow("192.168..1") << true << QStringList{"Edit7=192.168..1"}
+                                    << QStringList{format + "：IP 地址 \"192.168..1\""} << false;
         QTest::newRow("192.168.1.300")
-            << true << QStringList{"Edit8=192.168.1.300"} << QStringList{format} << false;
-        QTest::newRow("port 70000")
-            << true << QStringList{"Edit12=70000"} << QStringList{format} << false;
-        QTest::newRow("pasted abc")
-            << true << QStringList{"Edit12=", "paste:Edit12=abc"} << QStringList{format} << false;
+            << true << QStringList{"Edit8=192.168.1.300"}
+            << QStringList{format + "：子网掩码 \"192.168.1.300\""} << false;
+        QTest::newRow("port 70000") << true << QStringList{"Edit12=70000"}
+                                    << QStringList{format + "：设备端口号 \"70000\""} << false;
+        QTest::newRow("pasted abc") << true << QStringList{"Edit12=", "paste:Edit12=abc"}
+                                    << QStringList{format + "：设备端口号 \"abc\""} << false;
     }
     void editorChecks()
     {
@@ -685,6 +690,37 @@ private slots:
         QCOMPARE(redPixels(1), 0);
     }
 
+    // 系统 → 导出设备列表: every column of the list, the state's text included.
+    void exportDeviceList()
+    {
+        Home home;
+        Window f;
+        f.Show();
+        f.w->Session().ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
+        f.w->Session().ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
+        f.w->Session().Devices().SetRowState(1, csFailed);
+        f.prompts.SaveName = home.Dir.filePath("list.xlsx");
+        f.Get<QAction>("mniExportDevices")->trigger();
+        QCOMPARE(f.prompts.Filters, QStringList{SheetFile::FileFilter()});
+        QVERIFY(f.prompts.Messages.isEmpty());
+        SheetRows rows;
+        QString error;
+        QVERIFY2(SheetFile::Read(f.prompts.SaveName, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), 3);
+        QStringList captions;
+        for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
+            captions << f.w->Session().Devices().headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(rows[0].Cells, captions);
+        QCOMPARE(rows[1].Cells.value(DeviceListModel::colIP), QStringLiteral("10.0.0.1"));
+        QCOMPARE(rows[2].Cells.value(DeviceListModel::colMac), QStringLiteral("00-00-00-00-00-02"));
+        QCOMPARE(rows[2].Cells.value(DeviceListModel::colState), QStringLiteral("失败"));
+
+        // A file that cannot be written is reported.
+        f.prompts.SaveName = home.Dir.filePath("no/such/folder/list.csv");
+        f.Get<QAction>("mniExportDevices")->trigger();
+        QCOMPARE(f.prompts.Messages.size(), 1);
+    }
+
     // Sorting is by the model, ascending on every click: the view does not toggle it.
     void headerClickSortsAscending()
     {
@@ -742,6 +778,55 @@ private slots:
         QVERIFY(f.Get<QPushButton>("btnDevQry")->isEnabled());
     }
 
+    // 系统 → 网卡: the usable cards as boxes, the setting written; problems in the status bar.
+    void cardsMenu()
+    {
+        Home home;
+        TransportSettings transport;
+        transport.Interfaces = {"eth1", "eth9"};
+        UdpSender cards(transport, [] {
+            QList<InterfaceInfo> list;
+            for (const auto &[name, ip] :
+                 {std::pair{"eth0", "10.77.0.1"}, {"eth1", "10.77.128.1"}}) {
+                InterfaceInfo i;
+                i.Name = i.HumanName = name;
+                i.Up = i.Running = i.CanBroadcast = true;
+                i.Addresses << InterfaceAddress{QHostAddress(ip), QHostAddress("255.255.255.0"),
+                                                QHostAddress()};
+                list << i;
+            }
+            return list;
+        });
+        Window f;
+        f.cards = &cards;
+        f.Show();
+        QCOMPARE(f.Get<QLabel>("RzStatusPane1")->text(), QString("网卡 eth9 不可用"));
+        auto *menu = f.Get<QMenu>("mniCards");
+        QCOMPARE(menu->title(), QString("网卡"));
+        emit menu->aboutToShow();
+        QAction *eth0 = f.Get<QAction>("mniCard_eth0");
+        QAction *eth1 = f.Get<QAction>("mniCard_eth1");
+        QCOMPARE(eth0->text(), QString("eth0 (10.77.0.1)"));
+        QVERIFY(!eth0->isChecked());
+        QVERIFY(eth1->isChecked());
+        eth1->trigger(); // the last ticked card stays
+        QVERIFY(eth1->isChecked());
+        QCOMPARE(cards.Interfaces(), (QStringList{"eth1", "eth9"}));
+        eth0->trigger();
+        QCOMPARE(cards.Interfaces(), (QStringList{"eth0", "eth1", "eth9"}));
+        QString written;
+        QVERIFY(IniFile::Read(home.Ini(), "Network", "Interfaces", &written));
+        QCOMPARE(written, QString("eth0, eth1, eth9"));
+
+        // No usable card at all: said, and the window still opens.
+        UdpSender none(TransportSettings(), [] { return QList<InterfaceInfo>{}; });
+        Window g;
+        g.cards = &none;
+        g.Show();
+        QVERIFY(g.w->isVisible());
+        QCOMPARE(g.Get<QLabel>("RzStatusPane1")->text(), NoUsableCardText());
+    }
+
     // The real prompts: message box, the two dialogs, the wait cursor.
     void widgetPrompts()
     {
@@ -788,6 +873,7 @@ private slots:
                 return static_cast<QDialog *>(w)->reject();
             shownHost = d->edtTcpIP->text();
             shownPort = d->edtPort->text();
+            d->Cards = [] { return QList<NetworkCard>{}; };
             d->edtTcpIP->setText(" 10.0.0.5");
             d->edtPort->setText("abc");
             d->btnOK->click();
@@ -806,6 +892,30 @@ private slots:
         });
         QVERIFY(!prompts.AskTcpTarget(&host, &port));
         QCOMPARE(shownHost, QString(" 10.0.0.5")); // the same dialog, kept for the run
+
+        // An address no card can reach is said at once; pressing again still tries.
+        bool openAfterFirst = false;
+        QString note;
+        OnModal([&](QWidget *w) {
+            auto *d = static_cast<TFrmTcpConnect *>(w);
+            d->Cards = [] {
+                InterfaceInfo card;
+                card.Name = "eth1";
+                card.Up = card.Running = card.CanBroadcast = true;
+                card.Addresses << InterfaceAddress{QHostAddress("10.77.128.1"),
+                                                   QHostAddress("255.255.192.0"), QHostAddress()};
+                return UsableCards({card});
+            };
+            d->edtTcpIP->setText("192.168.0.160");
+            d->btnOK->click();
+            openAfterFirst = d->isVisible();
+            note = d->lblNote->isVisible() ? d->lblNote->text() : QString();
+            d->btnOK->click();
+        });
+        QVERIFY(prompts.AskTcpTarget(&host, &port));
+        QVERIFY(openAfterFirst);
+        QVERIFY2(note.startsWith("192.168.0.160 "), qPrintable(note));
+        QCOMPARE(host, QString("192.168.0.160"));
 
         QVERIFY(prompts.ShowProgress(1, 3, "10.0.0.1 (1)"));
         auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());

@@ -134,6 +134,72 @@ private slots:
         QCOMPARE(choice.Unavailable, unavailable);
     }
 
+    // The menu's boxes as the Interfaces setting: empty while every card is ticked.
+    void toggleCard_data()
+    {
+        QTest::addColumn<QStringList>("wanted");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QStringList>("setting");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("clear one of all")
+            << QStringList{} << "eth0" << false << QStringList{"wlan0", "eth1"} << false;
+        QTest::newRow("tick the last: all again")
+            << QStringList{"wlan0", "eth1"} << "eth0" << true << QStringList{} << false;
+        QTest::newRow("clear the only one")
+            << QStringList{"eth1"} << "eth1" << false << QStringList{} << true;
+        QTest::newRow("a named card that is away stays named")
+            << QStringList{"eth1", "eth7"} << "eth0" << true << QStringList{"eth0", "eth1", "eth7"}
+            << false;
+        QTest::newRow("system order, own name") << QStringList{"Ethernet 2"} << "wlan0" << true
+                                                << QStringList{"wlan0", "eth1"} << false;
+    }
+    void toggleCard()
+    {
+        QFETCH(QStringList, wanted);
+        QFETCH(QString, card);
+        QFETCH(bool, on);
+        QFETCH(QStringList, setting);
+        QFETCH(bool, refused);
+        const QList<NetworkCard> usable = UsableCards(
+            {Card("wlan0", Usable, {"192.168.1.20"}), Card("eth0", Usable, {"10.0.0.5"}),
+             Card("eth1", Usable, {"10.1.0.5"}, 0, "Ethernet 2")});
+        const std::optional<QStringList> next = ToggleCard(usable, wanted, card, on);
+        QCOMPARE(!next.has_value(), refused);
+        if (next)
+            QCOMPARE(*next, setting);
+    }
+
+    // TCP to an address outside every card's subnet is said at once.
+    void tcpTarget_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("on the device card") << "10.77.128.9" << false;
+        QTest::newRow("on the office card") << "192.168.1.200" << false;
+        QTest::newRow("factory address elsewhere") << "192.168.0.160" << true;
+        QTest::newRow("typed with blanks") << " 172.16.0.1 " << true;
+        QTest::newRow("loopback") << "127.0.0.1" << false;
+        QTest::newRow("a name") << "device.local" << false;
+    }
+    void tcpTarget()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, problem);
+        InterfaceInfo office = Card("wlan0", Usable, {});
+        office.Addresses << InterfaceAddress{QHostAddress("192.168.1.20"),
+                                             QHostAddress("255.255.255.0"), QHostAddress()};
+        InterfaceInfo cable = Card("eth1", Usable, {});
+        cable.Addresses << InterfaceAddress{QHostAddress("10.77.128.1"),
+                                            QHostAddress("255.255.192.0"), QHostAddress()};
+        const QList<NetworkCard> cards = UsableCards({office, cable});
+        const QString text = TcpTargetProblem(host, cards);
+        QCOMPARE(!text.isEmpty(), problem);
+        if (problem)
+            QVERIFY(text.startsWith(host.trimmed()));
+        QVERIFY(TcpTargetProblem(host, {}).isEmpty()); // no card known: no claim
+    }
+
     void interfacesSetting_data()
     {
         QTest::addColumn<QByteArray>("line");

@@ -81,6 +81,26 @@ private slots:
         QCOMPARE(counts.count(), kept ? 1 : 0);
     }
 
+    // A device heard on two cards keeps one row, with the card of its latest reply, and a single
+    // configuration leaves by that card only.
+    void rowKeepsCardOfLatestReply()
+    {
+        Fixture f;
+        f.session.ProcessReply(Report(7, "192.168.1.7"), "192.168.1.7", "eth0", "192.168.1.10");
+        f.session.ProcessReply(Report(7, "192.168.1.7"), "192.168.1.7", "eth1", "10.77.128.1");
+        QCOMPARE(f.session.Devices().Count(), 1);
+        const DeviceRow &row = f.session.Devices().Row(0);
+        QCOMPARE(row.Record.Interface, QString("eth1"));
+        QCOMPARE(row.Record.LocalIP, QString("10.77.128.1"));
+        QCOMPARE(DeviceListModel::ColumnText(row, DeviceListModel::colCard), QString("eth1"));
+        f.session.SetSetOption(0);
+        f.session.ConfigureSelected(0, f.session.FillEditor(0));
+        QCOMPARE(f.sender.Cards, QStringList{"eth1"});
+        QCOMPARE(f.sender.Sent.last().size(), kConfigCommandSize);
+        f.session.SendSearch();
+        QCOMPARE(f.sender.Cards.last(), QString()); // a search goes out on every card
+    }
+
     // Only a result of 0 is a success.
     void batchReplyMarksRowBySender_data()
     {

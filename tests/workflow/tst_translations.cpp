@@ -148,7 +148,8 @@ private slots:
         QCOMPARE(dialog.btnOk->text(), QString("OK"));
         QCOMPARE(dialog.btnCancel->text(), QString("Cancel"));
         QCOMPARE(QStringList(untRes::sListColumns),
-                 (QStringList{"Device name", "MAC address", "IP address", "Device ID", "State"}));
+                 (QStringList{"Device name", "MAC address", "IP address", "Device ID", "State",
+                              "Network card"}));
         QCOMPARE(untRes::sAsBadPort.arg("99999"),
                  QString("'99999' is not a valid port number (0-65535)"));
         QCOMPARE(QString(untRes::sStatusVersion), QString("Version 2.9.6"));

@@ -227,6 +227,10 @@ private:
                 FAnswers.Search(d.From, d.To, &out);
                 SendUdp(out);
             } else if (command == cmdConfigCommand) {
+                // Frames arriving meanwhile queue in the receive buffer, or are lost when it is
+                // full.
+                if (FOptions.FrameDelayUs > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(FOptions.FrameDelayUs));
                 std::vector<QByteArray> replies;
                 std::vector<Outgoing> out;
                 FAnswers.Config(d.Data, d.From, &replies, &out);

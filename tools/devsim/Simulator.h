@@ -13,6 +13,7 @@ struct SimOptions
     quint16 ListenPort = kDevicePort;
     quint16 ReplyPort = kDevicePort;
     int ReplyDelayUs = 0;
+    int FrameDelayUs = 0; // time taken by each configuration frame received, as a slow device
     bool Tcp = false;
     int TimeLimitSec = 300;
     int ReceiveBuffer = 0; // bytes; 0 keeps the system default

@@ -83,7 +83,9 @@ int main(int argc, char *argv[])
         {"netns-mode",
          "Allow broadcast and non-loopback addresses (refused in the machine's own namespace)."},
         {"time-limit", "Exit after SEC seconds (300).", "SEC"},
-        {"rcvbuf", "UDP receive buffer in bytes.", "BYTES"},
+        {"rcvbuf", "UDP receive buffer in bytes, as small as a device's (system default).",
+         "BYTES"},
+        {"frame-delay-us", "Time each configuration frame over UDP takes to process (0).", "US"},
         {"dump-state", "Write the devices' final values as JSON on exit.", "FILE"},
         {"verbose", "Log every frame received and sent on stderr."},
         {"probe-search",
@@ -131,7 +133,7 @@ int main(int argc, char *argv[])
     if (!netns && !NetSafety::IsLoopbackUnicast(listenAddress))
         return Fail("--listen must be a 127.x address outside --netns-mode");
 
-    qint64 replyPort = kDevicePort, delay = 0, timeLimit = 300, rcvbuf = 0;
+    qint64 replyPort = kDevicePort, delay = 0, timeLimit = 300, rcvbuf = 0, frameDelay = 0;
     if (!ParseInt(parser, "reply-port", 1, 65535, &replyPort))
         return Usage("--reply-port takes 1 to 65535");
 
@@ -172,9 +174,10 @@ int main(int argc, char *argv[])
     defaults.Port = int(port);
     if (!ParseInt(parser, "reply-delay-us", 0, 1000000, &delay) ||
         !ParseInt(parser, "time-limit", 1, kMaxTimeLimitSec, &timeLimit) ||
-        !ParseInt(parser, "rcvbuf", 0, 1 << 30, &rcvbuf))
-        return Usage(
-            "--reply-delay-us takes 0 to 1000000, --time-limit 1 to 86400, --rcvbuf 0 to 2^30");
+        !ParseInt(parser, "rcvbuf", 0, 1 << 30, &rcvbuf) ||
+        !ParseInt(parser, "frame-delay-us", 0, 1000000, &frameDelay))
+        return Usage("--reply-delay-us and --frame-delay-us take 0 to 1000000, --time-limit 1 to "
+                     "86400, --rcvbuf 0 to 2^30");
 
     std::vector<SimDevice> devices;
     if (parser.isSet("config") == parser.isSet("count"))
@@ -201,6 +204,7 @@ int main(int argc, char *argv[])
     options.ListenPort = listenPort;
     options.ReplyPort = quint16(replyPort);
     options.ReplyDelayUs = int(delay);
+    options.FrameDelayUs = int(frameDelay);
     options.Tcp = parser.isSet("tcp");
     options.TimeLimitSec = int(timeLimit);
     options.ReceiveBuffer = int(rcvbuf);

@@ -1,0 +1,149 @@
+#include "database/QueuedDeviceStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSemaphore>
+
+#include <memory>
+
+namespace {
+constexpr int kReadTimeoutMs = 10000;
+constexpr int kExitDrainMs = 5000;
+} // namespace
+
+QueuedDeviceStore::QueuedDeviceStore(const DatabaseSettings &settings, QObject *parent)
+    : QObject(parent), FSettings(settings), FWorker(new DatabaseWorker(settings))
+{
+    FThread.setObjectName(QStringLiteral("netset-db"));
+    FWorker->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+    connect(FWorker, &DatabaseWorker::Written, this, &QueuedDeviceStore::Written);
+    connect(FWorker, &DatabaseWorker::Problem, this, &QueuedDeviceStore::Report);
+    FWatch.setInterval(250);
+    connect(&FWatch, &QTimer::timeout, this, &QueuedDeviceStore::Watch);
+    FThread.start();
+}
+
+QueuedDeviceStore::~QueuedDeviceStore()
+{
+    if (FOutstanding > 0) {
+        // One last attempt at what waits; a database still away at exit keeps it from us.
+        QSemaphore done;
+        QMetaObject::invokeMethod(FWorker, [this, &done] {
+            FWorker->DrainNow();
+            done.release();
+        });
+        done.tryAcquire(1, kExitDrainMs);
+    }
+    FThread.quit();
+    if (!FThread.wait(kExitDrainMs)) {
+        // A call still stuck in the database: leave the thread rather than hang the exit.
+        FThread.terminate();
+        FThread.wait();
+    }
+}
+
+void QueuedDeviceStore::BeginReports()
+{
+    ++FDepth;
+}
+
+void QueuedDeviceStore::EndReports()
+{
+    if (FDepth == 0 || --FDepth > 0 || FGathered.isEmpty())
+        return;
+    const QList<TEnrolment> devices = std::exchange(FGathered, {});
+    Queue([devices](TDM &dm, QString *error) {
+        int failed = 0;
+        if (!dm.EnrolDevices(devices, &failed, error))
+            return false;
+        if (failed == 0)
+            error->clear();
+        return true;
+    });
+}
+
+bool QueuedDeviceStore::EnrolDevice(const DeviceRecord &record, quint8 bindType)
+{
+    FGathered.append(TEnrolment{record, bindType});
+    if (FDepth == 0) {
+        ++FDepth;
+        EndReports();
+    }
+    return true;
+}
+
+void QueuedDeviceStore::Queue(const DatabaseWrite &write)
+{
+    if (FOutstanding++ == 0) {
+        FProgress.start();
+        FWatch.start();
+    }
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker, write] { worker->Add(write); });
+}
+
+void QueuedDeviceStore::AddPrintRecords(const QList<DeviceRecord> &records, bool reprint)
+{
+    if (records.isEmpty())
+        return;
+    Queue([records, reprint](TDM &dm, QString *error) {
+        return dm.AddPrintRecords(records, reprint, error);
+    });
+}
+
+bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
+{
+    struct Read
+    {
+        QSemaphore Done;
+        QList<QSqlRecord> Rows;
+        bool Ok = false;
+    };
+    auto read = std::make_shared<Read>();
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker, read] {
+        read->Ok = worker->DM().OpenAutoSetList(&read->Rows);
+        read->Done.release();
+    });
+    if (!read->Done.tryAcquire(1, kReadTimeoutMs)) {
+        Report(QStringLiteral("no answer in %1 s").arg(kReadTimeoutMs / 1000));
+        return false;
+    }
+    if (rows)
+        *rows = std::move(read->Rows);
+    return read->Ok;
+}
+
+bool QueuedDeviceStore::WaitWritten(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (FOutstanding > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return FOutstanding == 0;
+}
+
+void QueuedDeviceStore::Written(int count)
+{
+    FOutstanding = qMax(0, FOutstanding - count);
+    FProgress.start();
+    if (FOutstanding == 0)
+        FWatch.stop();
+    FReported = false;
+}
+
+void QueuedDeviceStore::Watch()
+{
+    if (FOutstanding > 0 && FProgress.elapsed() > kStuckMs)
+        Report(QStringLiteral("no answer in %1 s").arg(kStuckMs / 1000));
+}
+
+void QueuedDeviceStore::Report(const QString &reason)
+{
+    if (FReported)
+        return;
+    FReported = true;
+    const QString text =
+        QCoreApplication::translate("QueuedDeviceStore", "数据库忙或无法连接：%1\n%2")
+            .arg(FSettings.Description(), reason);
+    if (FOnProblem)
+        FOnProblem(text);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "database/DatabaseWorker.h"
+#include "workflow/DeviceStore.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+
+// The store of the window and netset-cli: every database write a reply or a print causes runs
+// on a database thread with its own connection, so the caller's thread never waits on the
+// database. The enrolments of one receive slice form one write (one transaction). A write that
+// cannot be done now (busy, unreachable, read-only) is kept and tried again until it is done;
+// the problem is told once ("数据库忙或无法连接：…") until writes go through again.
+//
+// Other writes queue the same way: Queue([entries](TDM &dm, QString *error) {
+// return ConfigHistory(dm.Database()).Record(entries, error); }) runs after the writes queued
+// before it, in one transaction of its own.
+class QueuedDeviceStore : public QObject, public IDeviceStore
+{
+    Q_OBJECT
+public:
+    explicit QueuedDeviceStore(const DatabaseSettings &settings, QObject *parent = nullptr);
+    // Gives what is still waiting one last attempt (bounded), then stops the thread.
+    ~QueuedDeviceStore() override;
+
+    const DatabaseSettings &Settings() const { return FSettings; }
+
+    // Called on the owner's thread, once per outage.
+    void SetProblemHandler(std::function<void(const QString &text)> handler)
+    {
+        FOnProblem = std::move(handler);
+    }
+
+    void BeginReports() override;
+    void EndReports() override;
+    bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override;
+    // Read on the database thread after the writes queued before it; false when it fails or
+    // takes longer than timeoutMs.
+    bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
+
+    // Runs write on the database thread after everything queued before it.
+    void Queue(const DatabaseWrite &write);
+    // The labels of one job, in one transaction.
+    void AddPrintRecords(const QList<DeviceRecord> &records, bool reprint);
+
+    // Writes queued and not yet done.
+    int Outstanding() const { return FOutstanding; }
+    // Runs the owner's event loop until every queued write is done or ms passed.
+    bool WaitWritten(int ms);
+
+    // How long a write may take before the database counts as busy or unreachable.
+    static constexpr int kStuckMs = 2000;
+
+private:
+    void Report(const QString &reason);
+    void Written(int count);
+    void Watch();
+
+    DatabaseSettings FSettings;
+    QThread FThread;
+    DatabaseWorker *FWorker = nullptr;
+    int FDepth = 0;
+    QList<TEnrolment> FGathered;
+    int FOutstanding = 0;
+    bool FReported = false;
+    QElapsedTimer FProgress; // since the last write done or the first one queued
+    QTimer FWatch;
+    std::function<void(const QString &)> FOnProblem;
+};
