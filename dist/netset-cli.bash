@@ -15,7 +15,7 @@ _netset_cli()
     done
 
     if [[ -z $verb ]]; then
-        COMPREPLY=($(compgen -W 'search set batch print records table db paths --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'search set batch print records history table db paths --help --version' -- "$cur"))
         return
     fi
 
@@ -41,10 +41,11 @@ _netset_cli()
     local options
     case $verb in
         search) options='--wait --json --csv --tcp --interface' ;;
-        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --interface' ;;
-        batch) options='--wait --tcp --json --interface' ;;
+        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --interface --force' ;;
+        batch) options='--wait --tcp --json --interface --dry-run --force' ;;
         print) options='--reprint --wait --printer --pdf --interface' ;;
         records) options='--from --to --reprint --export --json' ;;
+        history) options='--from --to --mac --export --json' ;;
         table)
             if [[ ${COMP_WORDS[COMP_CWORD - 1]} == table ]]; then
                 COMPREPLY=($(compgen -W 'import export assign' -- "$cur"))

@@ -617,4 +617,124 @@
 %2</translation>
     </message>
 </context>
+<context>
+    <name>AddressConflicts</name>
+    <message>
+        <source>IP 地址冲突：与 %1 等相同</source>
+        <translation>IP address conflict: same as %1 and others</translation>
+    </message>
+    <message>
+        <source>IP 地址冲突：与 %1 相同</source>
+        <translation>IP address conflict: same as %1</translation>
+    </message>
+    <message>
+        <source>IP 冲突 %1 处</source>
+        <translation>IP conflicts: %1</translation>
+    </message>
+    <message>
+        <source>IP 地址 %1 已被设备 %2 等使用，仍要设置吗？</source>
+        <translation>IP address %1 is already used by device %2 and others. Set it anyway?</translation>
+    </message>
+    <message>
+        <source>IP 地址 %1 已被设备 %2 使用，仍要设置吗？</source>
+        <translation>IP address %1 is already used by device %2. Set it anyway?</translation>
+    </message>
+</context>
+<context>
+    <name>WriteVerification</name>
+    <message>
+        <source>%1 写入 %2，设备报告 %3</source>
+        <translation>%1 written %2, device reports %3</translation>
+    </message>
+    <message>
+        <source>验证失败：</source>
+        <translation>Verification failed: </translation>
+    </message>
+    <message>
+        <source>验证失败：设备在时限内未报告</source>
+        <translation>Verification failed: the device did not report in time</translation>
+    </message>
+</context>
+<context>
+    <name>BatchPlan</name>
+    <message>
+        <source>未启用</source>
+        <translation>Row disabled</translation>
+    </message>
+    <message>
+        <source>列表中没有此设备</source>
+        <translation>No listed device</translation>
+    </message>
+    <message>
+        <source>已成功</source>
+        <translation>Already successful</translation>
+    </message>
+    <message>
+        <source>参数不变</source>
+        <translation>Unchanged</translation>
+    </message>
+    <message>
+        <source>数据格式错误</source>
+        <translation>Invalid data</translation>
+    </message>
+    <message>
+        <source>%1 与 %2 将被设置为同一 IP 地址 %3</source>
+        <translation>%1 and %2 would both be given IP address %3</translation>
+    </message>
+    <message>
+        <source>%1 将被设置为 IP 地址 %2，该地址已被设备 %3 使用</source>
+        <translation>%1 would be given IP address %2, which device %3 already uses</translation>
+    </message>
+</context>
+<context>
+    <name>TBatchPreviewDialog</name>
+    <message>
+        <source>批量设置预览</source>
+        <translation>Batch preview</translation>
+    </message>
+    <message>
+        <source>将设置 %1 台设备</source>
+        <translation>%1 device(s) will be written</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>字段</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>原值</source>
+        <translation>Old</translation>
+    </message>
+    <message>
+        <source>新值</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>IP 地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>默认网关</source>
+        <translation>Default gateway</translation>
+    </message>
+    <message>
+        <source>服务器IP</source>
+        <translation>Server IP</translation>
+    </message>
+    <message>
+        <source>设备端口号</source>
+        <translation>Device port</translation>
+    </message>
+    <message>
+        <source>服务器端口号</source>
+        <translation>Server port</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "link/DeviceText.h"
 #include "workflow/AppSettings.h"
+#include "workflow/BatchConfig.h"
 #include "workflow/DeviceJson.h"
 #include "workflow/untPublicFunction.h"
 #include "workflow/untRes.h"
@@ -20,6 +21,24 @@ void CliPrompts::ShowMessage(const QString &text, const QString &)
 {
     Shown << text;
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+bool CliPrompts::AskYesNo(const QString &text, const QString &title)
+{
+    if (Force)
+        return true;
+    ShowMessage(text, title);
+    return false;
+}
+
+bool CliPrompts::ConfirmBatchPlan(const BatchPlan &plan)
+{
+    if (plan.Conflicts.isEmpty() || Force)
+        return true;
+    for (const QString &c : plan.Conflicts)
+        std::fprintf(stderr, "%s\n", c.toUtf8().constData());
+    RefusedPlan = true;
+    return false;
 }
 
 bool CliPrompts::AskTcpTarget(QString *host, int *port)
@@ -118,7 +137,7 @@ QByteArray ListAsJson(const DeviceListModel &devices)
 {
     QJsonArray list;
     for (int r = 0; r < devices.Count(); ++r)
-        list.append(DeviceJson(devices.Row(r).Record));
+        list.append(DeviceJson(devices, r));
     return QJsonDocument(list).toJson(QJsonDocument::Indented);
 }
 

@@ -28,7 +28,13 @@ class CliPrompts : public IPrompts
 public:
     void ShowMessage(const QString &text, const QString &title = QString()) override;
     bool AskTcpTarget(QString *host, int *port) override;
+    // 是 only with --force; otherwise the question goes to standard error like a message.
+    bool AskYesNo(const QString &text, const QString &title = QString()) override;
+    // A plan with conflicts is refused (they go to standard error) unless --force.
+    bool ConfirmBatchPlan(const BatchPlan &plan) override;
+    bool RefusedPlan = false;
 
+    bool Force = false;
     QString TcpHost;
     int TcpPort = 502;
     QStringList Shown;
@@ -80,7 +86,11 @@ bool TakeWait(QStringList &args, const QString &name, int *ms);
 // codes.
 int SearchAndWait(CliSession &cli, int waitMs);
 
+// "yyyy-MM-dd [HH:mm[:ss[.zzz]]]" (also with "T").
+bool ParseDateTime(const QString &text, QDateTime *out);
+
 int RunSearch(QStringList args);
+int RunHistory(QStringList args);
 int RunSet(QStringList args);
 int RunBatch(QStringList args);
 int RunPrint(QStringList args);

@@ -82,7 +82,6 @@ int RunPrint(QStringList args)
     return exitOk;
 }
 
-namespace {
 bool ParseDateTime(const QString &text, QDateTime *out)
 {
     for (const char *format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
@@ -95,7 +94,6 @@ bool ParseDateTime(const QString &text, QDateTime *out)
     }
     return false;
 }
-} // namespace
 
 // netset-cli records [--from DATETIME] [--to DATETIME] [--reprint] [--export FILE] [--json]
 int RunRecords(QStringList args)

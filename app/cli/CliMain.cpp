@@ -18,11 +18,13 @@ const char kUsage[] =
     "                    [--interface NAME]...\n"
     "  netset-cli set --mac MAC [--ip IP] [--mask M] [--gateway G] [--server-ip S]\n"
     "                 [--port N] [--server-port N] [--name NAME] [--tcp HOST[:PORT]]\n"
-    "                 [--search-wait MS] [--wait MS] [--interface NAME]...\n"
+    "                 [--search-wait MS] [--wait MS] [--interface NAME]... [--force]\n"
     "  netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json] [--interface NAME]...\n"
+    "                   [--dry-run] [--force]\n"
     "  netset-cli print [--reprint] [--wait MS] [--printer NAME | --pdf FILE]\n"
     "                   [--interface NAME]...\n"
     "  netset-cli records [--from DATETIME] [--to DATETIME] [--reprint] [--export FILE] [--json]\n"
+    "  netset-cli history [--from DATETIME] [--to DATETIME] [--mac MAC] [--export FILE] [--json]\n"
     "  netset-cli table import FILE [--replace | --merge] [--dry-run]\n"
     "  netset-cli table export FILE\n"
     "  netset-cli table assign --from IP [--step N] [--mask M] [--gateway G] [--server-ip S]\n"
@@ -35,8 +37,9 @@ const char kUsage[] =
     "      --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
-    "Exit status: 0 done; 1 failed; 2 listener port taken; 3 a check message; 4 connection\n"
-    "failed; 5 no reply or communication failed; 6 no such device; 64 usage error.\n"
+    "Exit status: 0 done; 1 failed; 2 listener port taken; 3 a check message, an address\n"
+    "already taken or a plan with conflicts (--force goes on); 4 connection failed; 5 no reply or "
+    "communication failed; 6 no such device; 64 usage error.\n"
     "See netset-cli(1).\n";
 
 int Hint(const char *what, const QString &word)
@@ -76,6 +79,8 @@ int main(int argc, char **argv)
         return RunPrint(args);
     if (verb == u"records")
         return RunRecords(args);
+    if (verb == u"history")
+        return RunHistory(args);
     if (verb == u"paths")
         return RunPaths(args);
     if (verb == u"table")

@@ -6,6 +6,7 @@
 
 // netset-cli set --mac MAC [--ip IP] [--mask M] [--gateway G] [--server-ip S] [--port N]
 //                [--server-port N] [--tcp HOST[:PORT]] [--search-wait MS] [--wait MS]
+//                [--force]
 int RunSet(QStringList args)
 {
     QString mac;
@@ -34,7 +35,9 @@ int RunSet(QStringList args)
     if (!TakeWait(args, QStringLiteral("--search-wait"), &searchWait) ||
         !TakeWait(args, QStringLiteral("--wait"), &replyWait))
         return exitUsage;
+    const bool force = TakeFlag(args, QStringLiteral("--force"));
     CliSession cli;
+    cli.Prompts.Force = force;
     ApplyStartupSettings(cli);
     cli.Session.SetSetOption(0);
     UseInterfaces(cli, TakeInterfaces(args));

@@ -597,3 +597,27 @@ QString TDM::TableName(const QSqlDatabase &db, const QString &name)
 {
     return db.driverName() == u"QPSQL" ? name.toLower() : name;
 }
+
+bool TDM::RecordConfigs(QList<ConfigLogEntry> &entries)
+{
+    QSqlDatabase db = Database();
+    if (!db.isOpen())
+        return false;
+    QString error;
+    if (ConfigHistory(db).Record(entries, &error))
+        return true;
+    qWarning("ConfigLog: %s", qPrintable(error));
+    return false;
+}
+
+bool TDM::SetConfigOutcomes(const QList<ConfigOutcome> &outcomes)
+{
+    QSqlDatabase db = Database();
+    if (!db.isOpen())
+        return false;
+    QString error;
+    if (ConfigHistory(db).SetOutcomes(outcomes, &error))
+        return true;
+    qWarning("ConfigLog: %s", qPrintable(error));
+    return false;
+}

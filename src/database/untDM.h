@@ -87,6 +87,9 @@ public:
     // Outside BeginReports/EndReports at once in its own transaction; inside them gathered and
     // written by EndReports in one transaction.
     bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override;
+    // ConfigLog, through ConfigHistory on this connection.
+    bool RecordConfigs(QList<ConfigLogEntry> &entries) override;
+    bool SetConfigOutcomes(const QList<ConfigOutcome> &outcomes) override;
     void BeginReports() override;
     void EndReports() override;
 

@@ -1,5 +1,6 @@
 #include "workflow/AddressConflicts.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace {
@@ -158,14 +159,16 @@ QString AddressConflicts::ToolTip(RowId id) const
     const QStringList others = OthersOf(id, 3, &more);
     if (others.isEmpty())
         return QString();
-    return (more ? QStringLiteral("IP 地址冲突：与 %1 等相同")
-                 : QStringLiteral("IP 地址冲突：与 %1 相同"))
+    return (more ? QCoreApplication::translate("AddressConflicts", "IP 地址冲突：与 %1 等相同")
+                 : QCoreApplication::translate("AddressConflicts", "IP 地址冲突：与 %1 相同"))
         .arg(others.join(u'、'));
 }
 
 QString AddressConflicts::StatusText(int conflictCount)
 {
-    return conflictCount > 0 ? QStringLiteral("IP 冲突 %1 处").arg(conflictCount) : QString();
+    return conflictCount > 0
+               ? QCoreApplication::translate("AddressConflicts", "IP 冲突 %1 处").arg(conflictCount)
+               : QString();
 }
 
 QStringList AddressConflicts::UsersOf(const QString &ip, const QString &key, const QString &mac,
@@ -186,8 +189,10 @@ QStringList AddressConflicts::UsersOf(const QString &ip, const QString &key, con
 
 QString AddressConflicts::TakenQuestion(const QString &ip, const QStringList &users, bool more)
 {
-    return (more ? QStringLiteral("IP 地址 %1 已被设备 %2 等使用，仍要设置吗？")
-                 : QStringLiteral("IP 地址 %1 已被设备 %2 使用，仍要设置吗？"))
+    return (more ? QCoreApplication::translate("AddressConflicts",
+                                               "IP 地址 %1 已被设备 %2 等使用，仍要设置吗？")
+                 : QCoreApplication::translate("AddressConflicts",
+                                               "IP 地址 %1 已被设备 %2 使用，仍要设置吗？"))
         .arg(ip, users.join(u'、'));
 }
 

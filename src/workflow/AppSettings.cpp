@@ -11,6 +11,7 @@ AppSettings AppSettings::Read()
     s.SetOptions = ReadIntSetting(QStringLiteral("SetOptions"), 0);
     s.CommTypeNextPrompted = ReadBoolSetting(QStringLiteral("CommuniTypeNextPrompted"), true);
     s.CommType = quint8(ReadIntSetting(QStringLiteral("CommuniType"), 0));
+    s.BatchPreview = ReadBoolSetting(QStringLiteral("BatchPreview"), true);
     s.CodePage =
         ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
     return s;

@@ -11,6 +11,7 @@ struct AppSettings
     int SetOptions = 0;               // SetOptions, as stored
     quint8 CommType = 0;              // CommuniType
     bool CommTypeNextPrompted = true; // CommuniTypeNextPrompted: false asks at start-up
+    bool BatchPreview = true;         // BatchPreview: a batch run shows its plan first
     QString CodePage;                 // Network/CodePage, trimmed; empty keeps the default
 
     static AppSettings Read();

@@ -2,12 +2,16 @@
 
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
+#include "workflow/AddressConflicts.h"
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
 #include "workflow/FormatCheck.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QSqlField>
 
 namespace {
@@ -89,75 +93,193 @@ std::optional<QByteArray> BuildBatchCommand(const DeviceRecord &device, const Ba
     return BuildConfigCommand(f);
 }
 
-BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows)
+QString BatchPlanItem::Label() const
+{
+    if (Row < 0)
+        return Key;
+    return AddressConflicts::DeviceLabel(Device.DevName, Device.DevID, Device.MacAddr);
+}
+
+QList<const BatchPlanItem *> BatchPlan::Writes() const
+{
+    QList<const BatchPlanItem *> out;
+    for (const BatchPlanItem &item : Items)
+        if (item.Skip == BatchSkip::None)
+            out << &item;
+    return out;
+}
+
+int BatchPlan::Matched() const
+{
+    int n = 0;
+    for (const BatchPlanItem &item : Items)
+        n += item.Row >= 0 ? 1 : 0;
+    return n;
+}
+
+QString BatchSkipText(BatchSkip skip)
+{
+    switch (skip) {
+    case BatchSkip::Disabled:
+        return QCoreApplication::translate("BatchPlan", "未启用");
+    case BatchSkip::NoDevice:
+        return QCoreApplication::translate("BatchPlan", "列表中没有此设备");
+    case BatchSkip::AlreadyDone:
+        return QCoreApplication::translate("BatchPlan", "已成功");
+    case BatchSkip::Unchanged:
+        return QCoreApplication::translate("BatchPlan", "参数不变");
+    case BatchSkip::BadValues:
+        return QCoreApplication::translate("BatchPlan", "数据格式错误");
+    case BatchSkip::None:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+
+void FindConflicts(const DeviceListModel &devices, BatchPlan &plan)
+{
+    QHash<QString, const BatchPlanItem *> byNewIP;
+    QSet<int> writtenRows;
+    for (const BatchPlanItem *item : plan.Writes())
+        writtenRows.insert(item->Row);
+    QHash<QString, QList<int>> listedByIP; // rows outside the plan, by the address they show
+    for (int r = 0; r < devices.Count(); ++r)
+        if (!writtenRows.contains(r))
+            listedByIP[devices.Row(r).IPText.trimmed()] << r;
+    for (const BatchPlanItem *item : plan.Writes()) {
+        const QString ip = item->Values.IPAddr.trimmed();
+        if (const BatchPlanItem *first = byNewIP.value(ip); first && first->Row != item->Row)
+            plan.Conflicts << QCoreApplication::translate("BatchPlan",
+                                                          "%1 与 %2 将被设置为同一 IP 地址 %3")
+                                  .arg(first->Label(), item->Label(), ip);
+        else if (!first)
+            byNewIP.insert(ip, item);
+        for (int r : listedByIP.value(ip)) {
+            const DeviceRecord &other = devices.Row(r).Record;
+            if (other.SysID == item->Device.SysID || other.MacAddr == item->Device.MacAddr)
+                continue; // the device itself, listed twice
+            plan.Conflicts << QCoreApplication::translate(
+                                  "BatchPlan", "%1 将被设置为 IP 地址 %2，该地址已被设备 %3 使用")
+                                  .arg(item->Label(), ip,
+                                       AddressConflicts::DeviceLabel(devices.Row(r).Caption,
+                                                                     other.DevID, other.MacAddr));
+        }
+    }
+}
+
+} // namespace
+
+BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList<QSqlRecord> &rows)
+{
+    BatchPlan plan;
+    BatchDeviceIndex index(devices, bindType);
+    QSet<QString> doneKeys;
+    bool doneKeysKnown = false;
+    for (const QSqlRecord &record : rows) {
+        BatchPlanItem item;
+        QString missing;
+        if (!ReadBatchRow(record, &item.Values, &missing)) {
+            plan.Error = untRes::sBatchMissingField.arg(missing);
+            plan.Items.clear();
+            return plan;
+        }
+        item.Key = BatchRowKey(item.Values, bindType);
+        if (!item.Values.IsSet) {
+            item.Skip = BatchSkip::Disabled;
+        } else {
+            item.Step = ++plan.EnabledCount;
+            item.Row = index.Find(item.Key);
+            if (item.Row < 0) {
+                // Why there is none: only then are the devices that succeeded looked at.
+                if (!doneKeysKnown) {
+                    for (int i = 0; i < devices.Count(); ++i)
+                        if (devices.Row(i).Record.State == csSuccess)
+                            doneKeys.insert(DeviceKey(devices.Row(i).Record, bindType));
+                    doneKeysKnown = true;
+                }
+                item.Skip =
+                    doneKeys.contains(item.Key) ? BatchSkip::AlreadyDone : BatchSkip::NoDevice;
+            } else {
+                item.Device = devices.Row(item.Row).Record;
+                if (SameNetworkValues(item.Device, item.Values)) {
+                    item.Skip = BatchSkip::Unchanged;
+                } else if (const std::optional<QByteArray> frame =
+                               BuildBatchCommand(item.Device, item.Values)) {
+                    item.Frame = *frame;
+                } else {
+                    item.Skip = BatchSkip::BadValues;
+                }
+            }
+        }
+        plan.Items << item;
+    }
+    FindConflicts(devices, plan);
+    return plan;
+}
+
+namespace {
+
+// The field of a row that does not convert, with its caption and text.
+QString BadValueText(const BatchRowValues &row)
+{
+    using V = FormatCheck::Value;
+    const QStringList caption = untRes::sAsColumns;
+    return FormatCheck::FirstBadValue({
+        {caption.value(5), row.IPAddr, V::Address},
+        {caption.value(7), row.SubnetMask, V::Address},
+        {caption.value(8), row.Gateway, V::Address},
+        {caption.value(9), row.ServerIP, V::Address},
+        {caption.value(6), row.Port, V::PortOrEmpty},
+        {caption.value(10), row.ServerPort, V::PortOrEmpty},
+    });
+}
+
+// The row the item was planned for, found again by its key should the list have been sorted
+// since.
+int RowOf(const DeviceListModel &devices, const BatchPlanItem &item)
+{
+    if (item.Row >= 0 && item.Row < devices.Count() &&
+        devices.Row(item.Row).Record.SysID == item.Device.SysID)
+        return item.Row;
+    return devices.LastRowWithKey(item.Device.SysID);
+}
+
+} // namespace
+
+BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
+                          QList<BatchSent> *sent)
 {
     BatchOutcome out;
+    out.Error = plan.Error;
+    if (!plan.Error.isEmpty())
+        return out;
     DeviceListModel &devices = context.Devices;
-    const quint8 bindType = context.BindType;
-    const bool overTcp = context.OverTcp;
+    out.Matched = plan.Matched();
+    out.Enabled = plan.EnabledCount;
 
-    // Over TCP each device may take seconds: count the work first so progress can say n of m.
-    QList<BatchRowValues> enabled;
-    for (const QSqlRecord &record : rows) {
-        BatchRowValues row;
-        QString missing;
-        if (!ReadBatchRow(record, &row, &missing)) {
-            out.Error = untRes::sBatchMissingField.arg(missing);
-            return out;
-        }
-        if (row.IsSet)
-            enabled << row;
-    }
-
-    out.Enabled = int(enabled.size());
-    BatchDeviceIndex index(devices, bindType);
-    int step = 0;
-    for (const BatchRowValues &row : enabled) {
-        ++step;
-        const QString key = BatchRowKey(row, bindType);
-        const int match = index.Find(key);
-        if (match < 0)
-            continue;
-        ++out.Matched;
-        const DeviceRecord device = devices.Row(match).Record;
-        if (SameNetworkValues(device, row)) {
-            devices.SetRowState(match, csUnchanged);
-            continue;
-        }
-        // A row that does not convert fails its own device and nothing else.
-        const std::optional<QByteArray> frame = BuildBatchCommand(device, row);
-        if (!frame) {
-            devices.SetRowState(match, csFailed);
-            out.BadRows << key;
-            using V = FormatCheck::Value;
-            const QStringList caption = untRes::sAsColumns;
-            out.BadValues << key + QStringLiteral("：") +
-                                 FormatCheck::FirstBadValue({
-                                     {caption.value(5), row.IPAddr, V::Address},
-                                     {caption.value(7), row.SubnetMask, V::Address},
-                                     {caption.value(8), row.Gateway, V::Address},
-                                     {caption.value(9), row.ServerIP, V::Address},
-                                     {caption.value(6), row.Port, V::PortOrEmpty},
-                                     {caption.value(10), row.ServerPort, V::PortOrEmpty},
-                                 });
-            continue;
-        }
-        if (!overTcp) {
-            devices.SetRowState(match, csConfiguring);
+    // Sends one planned frame; false ends the run.
+    auto send = [&](const BatchPlanItem &item, int row) {
+        if (!context.OverTcp) {
+            devices.SetRowState(row, csConfiguring);
             // A failing send has been reported; the rows after it are left alone.
-            if (!context.SendUdp(*frame, device)) {
+            if (!context.SendUdp(item.Frame, item.Device)) {
                 out.Stopped = true;
-                return out;
+                return false;
             }
             ++out.SentOverUdp;
-            continue;
+            if (sent)
+                sent->append({item, false, QDateTime::currentDateTime()});
+            return true;
         }
-        if (!context.Prompts.ShowProgress(step, int(enabled.size()),
-                                          QStringLiteral("%1 (%2)").arg(device.IPAddr, key))) {
+        if (!context.Prompts.ShowProgress(
+                item.Step, plan.EnabledCount,
+                QStringLiteral("%1 (%2)").arg(item.Device.IPAddr, item.Key))) {
             out.Cancelled = true;
-            return out;
+            return false;
         }
-        devices.SetRowState(match, csConfiguring);
+        devices.SetRowState(row, csConfiguring);
         TcpLink &tcp = context.Tcp;
         // The configuration reply on this connection is this device's, whoever else in the
         // list has the same address; anything else is handled as a listener's reply.
@@ -166,13 +288,46 @@ BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows
                 context.HandleReply(reply, from);
                 return;
             }
-            devices.SetRowState(match, DecodeConfigReply(reply).Result == 0 ? csSuccess : csFailed);
+            devices.SetRowState(row, DecodeConfigReply(reply).Result == 0 ? csSuccess : csFailed);
         };
-        const bool ok = tcp.OpenTcpLink(device.IPAddr, false, device.Port) &&
-                        tcp.SendTcpFrame(*frame) && tcp.PollTcpReply(onReply);
+        const bool opened = tcp.OpenTcpLink(item.Device.IPAddr, false, item.Device.Port);
+        if (opened && sent)
+            sent->append({item, true, QDateTime::currentDateTime()});
+        const bool ok = opened && tcp.SendTcpFrame(item.Frame) && tcp.PollTcpReply(onReply);
         // An answer that was no configuration reply leaves the device as unanswered as none.
-        if (!ok || devices.Row(match).Record.State == csConfiguring)
-            devices.SetRowState(match, csCommFailed);
+        if (!ok || devices.Row(row).Record.State == csConfiguring)
+            devices.SetRowState(row, csCommFailed);
+        return true;
+    };
+
+    for (const BatchPlanItem &item : plan.Items) {
+        if (item.Row < 0)
+            continue;
+        const int row = RowOf(devices, item);
+        if (row < 0)
+            continue;
+        switch (item.Skip) {
+        case BatchSkip::Unchanged:
+            devices.SetRowState(row, csUnchanged);
+            break;
+        case BatchSkip::BadValues:
+            // A row that does not convert fails its own device and nothing else.
+            devices.SetRowState(row, csFailed);
+            out.BadRows << item.Key;
+            out.BadValues << item.Key + QStringLiteral("：") + BadValueText(item.Values);
+            break;
+        case BatchSkip::None:
+            if (!send(item, row))
+                return out;
+            break;
+        default:
+            break;
+        }
     }
     return out;
+}
+
+BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows)
+{
+    return ExecuteBatch(context, PlanBatch(context.Devices, context.BindType, rows));
 }

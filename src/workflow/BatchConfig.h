@@ -2,6 +2,7 @@
 
 #include "link/Unt_NetType.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSqlRecord>
 #include <QStringList>
@@ -66,6 +67,62 @@ struct BatchContext
     std::function<void(const QByteArray &reply, const QString &from)> HandleReply;
 };
 
-// One pass over the rows in the order given. Replies over TCP go to HandleReply at once, as they
-// arrive.
+// Why a batch row writes nothing.
+enum class BatchSkip
+{
+    None,        // written
+    Disabled,    // IsSet is off
+    NoDevice,    // no listed device has the row's key
+    AlreadyDone, // the device with the key is 成功 already
+    Unchanged,   // the device already has the row's values
+    BadValues,   // a value does not convert
+};
+
+// One row of a plan: the device it binds to as listed when planned, and the frame it sends.
+struct BatchPlanItem
+{
+    QString Key;
+    BatchRowValues Values;
+    BatchSkip Skip = BatchSkip::None;
+    int Row = -1;        // the list row; -1 without a device
+    DeviceRecord Device; // as listed: the values before
+    QByteArray Frame;    // only for a written row
+    int Step = 0;        // n of the enabled rows, for progress
+    QString Label() const;
+};
+
+// What a run will do, computed before any frame leaves; the run carries out exactly this.
+struct BatchPlan
+{
+    QList<BatchPlanItem> Items; // every row, in the table's order
+    int EnabledCount = 0;
+    QString Error; // the table cannot be read: nothing is planned
+    // Two written rows giving one address, or a written row giving an address that a listed
+    // device outside the plan shows.
+    QStringList Conflicts;
+
+    QList<const BatchPlanItem *> Writes() const;
+    int Matched() const;
+};
+
+// The frames sent by a run, in order, with the row each was planned for.
+struct BatchSent
+{
+    BatchPlanItem Item;
+    bool OverTcp = false;
+    QDateTime Time; // when it went out
+};
+
+// The plan of a run over the rows in the order given, against the list as it is now.
+BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList<QSqlRecord> &rows);
+// "不变", "未启用", ...: why a row is skipped, for the preview.
+QString BatchSkipText(BatchSkip skip);
+
+// Carries out the plan: marks unchanged and bad rows, then sends the written rows' frames.
+// Replies over TCP go to HandleReply at once, as they arrive. sent, when given, receives every
+// frame that went out.
+BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
+                          QList<BatchSent> *sent = nullptr);
+
+// One pass over the rows in the order given: the plan, carried out at once.
 BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows);

@@ -1,5 +1,7 @@
 #include "workflow/DeviceJson.h"
 
+#include "workflow/DeviceListModel.h"
+
 QJsonObject DeviceJson(const DeviceRecord &device)
 {
     QJsonObject o;
@@ -24,5 +26,12 @@ QJsonObject DeviceJson(const DeviceRecord &device)
     o["Printed"] = device.Printed;
     o["Interface"] = device.Interface;
     o["LocalIP"] = device.LocalIP;
+    return o;
+}
+
+QJsonObject DeviceJson(const DeviceListModel &devices, int row)
+{
+    QJsonObject o = DeviceJson(devices.Row(row).Record);
+    o["IPConflict"] = devices.IsConflicting(row);
     return o;
 }

@@ -83,6 +83,13 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
         return ColumnText(row, index.column());
     case Qt::TextAlignmentRole:
         return ColumnAlignment(index.column());
+    case ConflictRole:
+        return FConflicts.IsConflicting(row.Id);
+    case Qt::ToolTipRole:
+        if (index.column() == colIP)
+            if (QString tip = FConflicts.ToolTip(row.Id); !tip.isEmpty())
+                return tip;
+        return {};
     case FailedRole:
         return row.Record.State == csFailed || row.Record.State == csCommFailed ||
                row.Record.State == csVerifyFailed;
@@ -142,6 +149,38 @@ void DeviceListModel::RowChanged(int row)
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
+bool DeviceListModel::IsConflicting(int row) const
+{
+    return row >= 0 && row < FRows.size() && FConflicts.IsConflicting(FRows.at(row).Id);
+}
+
+void DeviceListModel::UpdateConflicts(int row)
+{
+    const DeviceRow &r = FRows.at(row);
+    const AddressConflicts::Entry entry{
+        r.Record.SysID, r.Record.MacAddr,
+        AddressConflicts::DeviceLabel(r.Caption, r.Record.DevID, r.Record.MacAddr), r.IPText};
+    if (FConflicts.Set(r.Id, entry))
+        ConflictsMoved();
+    if (FConflicts.ConflictCount() != FShownConflictCount) {
+        FShownConflictCount = FConflicts.ConflictCount();
+        emit ConflictCountChanged(FShownConflictCount);
+    }
+}
+
+// Other rows' marks may have changed: repaint every shown row (once per bracket).
+void DeviceListModel::ConflictsMoved()
+{
+    if (FVisibleCount == 0)
+        return;
+    if (FBulkDepth > 0) {
+        FBulkChangedLo = 0;
+        FBulkChangedHi = std::max(FBulkChangedHi, FVisibleCount - 1);
+        return;
+    }
+    emit dataChanged(index(0, 0), index(FVisibleCount - 1, ColumnCount - 1));
+}
+
 int DeviceListModel::LastRowWithKey(const QString &key) const
 {
     return FLastByKey.value(key, -1);
@@ -173,12 +212,13 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
         r.Caption = record.DevName;
         r.IPText = record.IPAddr;
         RowChanged(row);
+        UpdateConflicts(row);
         if (added)
             *added = false;
         return row;
     }
     row = int(FRows.size());
-    DeviceRow r{record, record.DevName, record.IPAddr};
+    DeviceRow r{record, record.DevName, record.IPAddr, FNextId++};
     r.Record.State = csPending;
     if (FBulkDepth > 0) {
         FRows.append(std::move(r));
@@ -192,6 +232,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
     if (!FIPIndexStale)
         if (!FFirstByIP.contains(record.IPAddr))
             FFirstByIP.insert(record.IPAddr, row);
+    UpdateConflicts(row);
     if (added)
         *added = true;
     return row;
@@ -235,6 +276,7 @@ void DeviceListModel::SetRowTexts(int row, const QString &caption, const QString
     FRows[row].Caption = caption;
     FRows[row].IPText = ipText;
     RowChanged(row);
+    UpdateConflicts(row);
 }
 
 void DeviceListModel::SetPrinted(int row, bool printed)
@@ -252,7 +294,12 @@ void DeviceListModel::RemoveDevices()
     FFirstByIP.clear();
     FIPIndexStale = false;
     FBulkChangedLo = FBulkChangedHi = -1;
+    FConflicts.Clear();
     endResetModel();
+    if (FShownConflictCount != 0) {
+        FShownConflictCount = 0;
+        emit ConflictCountChanged(0);
+    }
 }
 
 int DeviceListModel::CompareRows(const DeviceRow &a, const DeviceRow &b, int column)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Unt_NetType.h"
+#include "workflow/AddressConflicts.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -14,6 +15,7 @@ struct DeviceRow
     DeviceRecord Record;
     QString Caption;
     QString IPText;
+    AddressConflicts::RowId Id = 0; // stays with the row while the list is sorted
 };
 
 // The device list. Rows are matched exactly as the list always matched them (last-to-first by
@@ -36,6 +38,9 @@ public:
     // red. Decided by the state, not its text, which may be translated. (The model stays free
     // of Gui types.)
     static constexpr int FailedRole = Qt::UserRole + 1;
+    // True on every cell of a row whose IP address another listed device shows too; the IP
+    // cell's tooltip names the others.
+    static constexpr int ConflictRole = Qt::UserRole + 2;
 
     explicit DeviceListModel(QObject *parent = nullptr);
 
@@ -74,15 +79,28 @@ public:
     int LastRowWithKey(const QString &key) const;
     int FirstRowWithIP(const QString &ip) const;
 
+    // The address conflicts between listed rows ("IP 冲突 N 处").
+    const AddressConflicts &Conflicts() const { return FConflicts; }
+    bool IsConflicting(int row) const;
+
     // One bracket around many changes: views are told once at the end.
     void BeginBulk();
     void EndBulk();
 
+signals:
+    // The number of addresses shown by more than one device changed.
+    void ConflictCountChanged(int count);
+
 private:
     void RowChanged(int row);
+    void UpdateConflicts(int row);
+    void ConflictsMoved();
     void RebuildIndex();
 
     QList<DeviceRow> FRows;
+    AddressConflicts FConflicts;
+    AddressConflicts::RowId FNextId = 1;
+    int FShownConflictCount = 0;
     QStringList FCaptions;
     QHash<QString, int> FLastByKey;
     mutable QHash<QString, int> FFirstByIP;

@@ -6,12 +6,20 @@
 #include <QHeaderView>
 #include <QTreeView>
 
+QColor TFailedRowDelegate::WarningColour()
+{
+    return QColor(0xFF, 0xC8, 0x50);
+}
+
 void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
                                          const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.data(DeviceListModel::FailedRole).toBool())
         option->palette.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
+    if (index.column() == DeviceListModel::colIP &&
+        index.data(DeviceListModel::ConflictRole).toBool())
+        option->backgroundBrush = WarningColour();
 }
 
 void SetUpDeviceListView(QTreeView *view, DeviceListModel &model)

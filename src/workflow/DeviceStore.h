@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConfigHistory.h"
 #include "link/Unt_NetType.h"
 
 #include <QList>
@@ -19,4 +20,10 @@ public:
     virtual bool EnrolDevice(const DeviceRecord &record, quint8 bindType) = 0;
     // The batch table for a run; false when it cannot be opened.
     virtual bool OpenAutoSetList(QList<QSqlRecord> *rows) = 0;
+
+    // The change history: the frames of one write or one batch run together (each entry gets
+    // its ID), and later the outcomes of a burst of replies together. A store without a history
+    // records nothing.
+    virtual bool RecordConfigs(QList<ConfigLogEntry> & /*entries*/) { return false; }
+    virtual bool SetConfigOutcomes(const QList<ConfigOutcome> & /*outcomes*/) { return false; }
 };

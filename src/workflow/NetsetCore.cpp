@@ -58,5 +58,6 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
 {
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
+    FSession.SetBatchPreview(settings.BatchPreview);
     FSession.SetPacing(PacerSettings::Read());
 }

@@ -155,12 +155,15 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
     case cmdConfigReply: {
         const ConfigReplyInfo reply = DecodeConfigReply(received);
         if (FSetOption != 0) {
-            FDevices.SetDeviceState(reply.Key, reply.Result == 0 ? csSuccess : csFailed, senderIP);
+            NoteOutcome(FDevices.SetDeviceState(reply.Key, reply.Result == 0 ? csSuccess : csFailed,
+                                                senderIP));
             if (FPacer && FPacer->Answered(senderIP, FPacerClock.elapsed()))
                 PumpPacer();
         } else {
             HandleSingleReply(reply, senderIP);
         }
+        if (FReplyDepth == 0)
+            FlushOutcomes();
         break;
     }
     default:
@@ -192,10 +195,12 @@ void NetsetSession::HandleSingleReply(const ConfigReplyInfo &reply, const QStrin
     } else {
         FDevices.SetRowState(row, csFailed);
     }
+    NoteOutcome(row);
 }
 
 void NetsetSession::BeginReplies()
 {
+    ++FReplyDepth;
     FDevices.BeginBulk();
     if (FStore)
         FStore->BeginReports();
@@ -203,6 +208,8 @@ void NetsetSession::BeginReplies()
 
 void NetsetSession::EndReplies()
 {
+    if (FReplyDepth > 0 && --FReplyDepth == 0)
+        FlushOutcomes();
     FDevices.EndBulk();
     if (FStore)
         FStore->EndReports();
@@ -268,6 +275,18 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
             return;
         }
 
+    // A second device on one address is the worst outcome of a write: ask before it happens.
+    {
+        const DeviceRecord &target = FDevices.Row(selectedRow).Record;
+        bool more = false;
+        const QString ip = Trimmed(fields.IP);
+        const QStringList users =
+            FDevices.Conflicts().UsersOf(ip, target.SysID, target.MacAddr, 3, &more);
+        if (!users.isEmpty() &&
+            !FPrompts.AskYesNo(AddressConflicts::TakenQuestion(ip, users, more)))
+            return;
+    }
+
     FDevices.SetRowState(selectedRow, csPending);
 
     ConfigCommandFields c;
@@ -299,14 +318,29 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
 
     const DeviceRow &row = FDevices.Row(selectedRow);
     PendingSingle pending{row.Record.SysID, row.Record.IPAddr, c.IP, fields.Name, fields.IP};
+    ConfigLogEntry entry;
+    entry.Mode = ConfigHistory::ModeSingle();
+    entry.Transport =
+        FCommType == 1 ? ConfigHistory::TransportTcp() : ConfigHistory::TransportUdp();
+    entry.SysID = row.Record.SysID;
+    entry.MacAddr = row.Record.MacAddr;
+    entry.DevID = row.Record.DevID;
+    entry.Before = ConfigValues::FromRecord(row.Record);
+    entry.Sent = ConfigValues::FromCommand(c);
+    entry.State = StateText(csPending);
     FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
     // With no option chosen the reply is handled the batch way: nothing waits for it here.
     if (FSetOption == 0)
         FPendingSingle.append(pending);
 
     if (FCommType != 1) {
-        if (SendConfigUdp(*frame, row.Record.Interface) && FSetOption == 0)
-            tmrSingleTimeOut.start();
+        entry.Time = QDateTime::currentDateTime();
+        entry.Card = row.Record.Interface;
+        if (SendConfigUdp(*frame, row.Record.Interface)) {
+            RecordHistory({entry});
+            if (FSetOption == 0)
+                tmrSingleTimeOut.start();
+        }
         return;
     }
     FPrompts.SetBusy(true);
@@ -314,6 +348,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
         return;
     }
+    RecordHistory({entry});
     FTcpSingleKey = pending.Key;
     const bool ok = FTcp.SendTcpFrame(*frame) &&
                     FTcp.PollTcpReply([this](const QByteArray &reply, const QString &from) {
@@ -325,6 +360,8 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
     // The tool knows the exchange failed: say so rather than leave the row waiting.
     if (!ok)
         FDevices.SetRowState(FDevices.LastRowWithKey(pending.Key), csCommFailed);
+    NoteOutcome(FDevices.LastRowWithKey(pending.Key));
+    FlushOutcomes();
 }
 
 void NetsetSession::SetConfigureBusy(bool busy)
@@ -340,6 +377,16 @@ bool NetsetSession::ConfigureBatch()
     SetConfigureBusy(true);
     QList<QSqlRecord> rows;
     if (!FStore || !FStore->OpenAutoSetList(&rows)) {
+        SetConfigureBusy(false);
+        return false;
+    }
+    const BatchPlan plan = PlanBatch(FDevices, FBindType, rows);
+    if (!plan.Error.isEmpty()) {
+        SetConfigureBusy(false);
+        FPrompts.ShowMessage(plan.Error);
+        return false;
+    }
+    if (FBatchPreview && !FPrompts.ConfirmBatchPlan(plan)) {
         SetConfigureBusy(false);
         return false;
     }
@@ -373,9 +420,34 @@ bool NetsetSession::ConfigureBatch()
         .HandleReply = [this](const QByteArray &reply,
                               const QString &from) { ProcessReply(reply, from); },
     };
-    const BatchOutcome outcome = RunBatch(context, rows);
+    QList<BatchSent> sent;
+    const BatchOutcome outcome = ExecuteBatch(context, plan, &sent);
     FRowsByMac.clear();
     FPrompts.EndProgress();
+    QList<ConfigLogEntry> entries;
+    entries.reserve(sent.size());
+    for (const BatchSent &s : sent) {
+        ConfigLogEntry e;
+        e.Time = s.Time;
+        e.Mode = ConfigHistory::ModeBatch();
+        e.Transport = s.OverTcp ? ConfigHistory::TransportTcp() : ConfigHistory::TransportUdp();
+        e.Card = s.Item.Device.Interface;
+        e.SysID = s.Item.Device.SysID;
+        e.MacAddr = s.Item.Device.MacAddr;
+        e.DevID = s.Item.Device.DevID;
+        e.Before = ConfigValues::FromRecord(s.Item.Device);
+        e.Sent = ConfigValues::FromRecord(s.Item.Device); // the name stays the device's own
+        e.Sent.IPAddr = s.Item.Values.IPAddr;
+        e.Sent.SubnetMask = s.Item.Values.SubnetMask;
+        e.Sent.Gateway = s.Item.Values.Gateway;
+        e.Sent.ServerIP = s.Item.Values.ServerIP;
+        e.Sent.Port = s.Item.Values.Port.toInt();
+        e.Sent.ServerPort = s.Item.Values.ServerPort.toInt();
+        const int row = FDevices.LastRowWithKey(e.SysID);
+        e.State = StateText(row < 0 ? int(csConfiguring) : int(FDevices.Row(row).Record.State));
+        entries << e;
+    }
+    RecordHistory(std::move(entries));
     emit HoldReplies(false);
     if (FPacer && !FPacer->IsEmpty()) {
         // This run's frames go out from the event loop; replies are handled as they come.
@@ -518,11 +590,46 @@ void NetsetSession::tmrCheckTimeOutTimer()
     StopPacer();
     FDevices.BeginBulk();
     for (int i = 0; i < FDevices.Count(); ++i)
-        if (FDevices.Row(i).Record.State == csConfiguring)
+        if (FDevices.Row(i).Record.State == csConfiguring) {
             FDevices.SetRowState(i, csTimeout);
+            NoteOutcome(i);
+        }
     FDevices.EndBulk();
+    FlushOutcomes();
     FConfigureBusy = false;
     emit ConfigureBusyChanged(false);
+}
+
+void NetsetSession::RecordHistory(QList<ConfigLogEntry> entries)
+{
+    if (!FStore || entries.isEmpty() || !FStore->RecordConfigs(entries))
+        return;
+    for (const ConfigLogEntry &e : entries)
+        if (e.State == StateText(csPending) || e.State == StateText(csConfiguring))
+            FHistoryOf.insert(e.SysID, e.ID);
+}
+
+void NetsetSession::NoteOutcome(int row)
+{
+    if (row < 0 || row >= FDevices.Count() || FHistoryOf.isEmpty())
+        return;
+    const DeviceRecord &r = FDevices.Row(row).Record;
+    if (r.State == csPending || r.State == csConfiguring)
+        return;
+    const auto it = FHistoryOf.constFind(r.SysID);
+    if (it == FHistoryOf.cend())
+        return;
+    FOutcomes.append({it.value(), StateText(r.State)});
+    FHistoryOf.erase(it);
+}
+
+void NetsetSession::FlushOutcomes()
+{
+    if (FOutcomes.isEmpty())
+        return;
+    if (FStore)
+        FStore->SetConfigOutcomes(FOutcomes);
+    FOutcomes.clear();
 }
 
 void NetsetSession::tmrSingleTimeOutTimer()
@@ -532,9 +639,12 @@ void NetsetSession::tmrSingleTimeOutTimer()
     FDevices.BeginBulk();
     for (const PendingSingle &p : std::as_const(FPendingSingle)) {
         const int row = FDevices.LastRowWithKey(p.Key);
-        if (row >= 0 && FDevices.Row(row).Record.State == csPending)
+        if (row >= 0 && FDevices.Row(row).Record.State == csPending) {
             FDevices.SetRowState(row, csTimeout);
+            NoteOutcome(row);
+        }
     }
     FDevices.EndBulk();
     FPendingSingle.clear();
+    FlushOutcomes();
 }

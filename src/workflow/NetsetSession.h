@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConfigHistory.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/BatchPacer.h"
@@ -71,6 +72,10 @@ public:
     // The selected item of the option group: 0 single, 1 batch, -1 none.
     int SetOption() const { return FSetOption; }
     void SetSetOption(int option) { FSetOption = option; }
+
+    // A batch run shows its plan first ([APPSet] BatchPreview).
+    bool BatchPreview() const { return FBatchPreview; }
+    void SetBatchPreview(bool on) { FBatchPreview = on; }
 
     // Enrolled devices and batch rows; none: nothing is enrolled and a batch run does not start.
     void SetStore(IDeviceStore *store) { FStore = store; }
@@ -156,6 +161,11 @@ private:
     void CheckTimeOutElapsed();
     bool StillConfiguring(int id) const;
     void SetConfigureBusy(bool busy);
+    // The change history: entries recorded together; those still awaiting an outcome are kept by
+    // device key until the reply, the time-out or a failure decides it.
+    void RecordHistory(QList<ConfigLogEntry> entries);
+    void NoteOutcome(int row);
+    void FlushOutcomes();
 
     quint8 FCommType = 0;
     bool FWriterMode = false;
@@ -187,4 +197,8 @@ private:
     };
     QList<PacedDevice> FPaced;
     QHash<QByteArray, QList<int>> FRowsByMac; // while the run queues its frames
+    bool FBatchPreview = true;
+    QHash<QString, qint64> FHistoryOf; // device key -> ConfigLog entry awaiting its outcome
+    QList<ConfigOutcome> FOutcomes;    // decided, not yet written
+    int FReplyDepth = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+struct BatchPlan;
 struct AddressAssignment;
 
 // Everything that asks the technician something or tells them something goes through here, so
@@ -14,6 +15,14 @@ public:
     // A plain message box with one OK button; an empty title means the application's name.
     virtual void ShowMessage(const QString &text, const QString &title = QString()) = 0;
 
+    // A question with 是 and 否, 否 the default; true for 是. Without a screen to ask on, 否.
+    virtual bool AskYesNo(const QString & /*text*/, const QString & /*title*/ = QString())
+    {
+        return false;
+    }
+
+    // The preview of a batch run: true (确定) runs exactly this plan, false (取消) sends nothing.
+    virtual bool ConfirmBatchPlan(const BatchPlan & /*plan*/) { return true; }
     // What just happened, in a line the technician need not answer (the window's status bar).
     virtual void ShowStatus(const QString & /*text*/) {}
 

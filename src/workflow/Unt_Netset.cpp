@@ -174,6 +174,9 @@ void Tfrm_NetsetMain::CreateControls()
     statusBar()->addWidget(RzStatusPane1, 1);
     statusBar()->addWidget(RzClockStatus1);
     statusBar()->addWidget(RzFieldStatus1);
+    lblIPConflicts = Named(new QLabel(this), "lblIPConflicts");
+    lblIPConflicts->setVisible(false);
+    statusBar()->addWidget(lblIPConflicts);
     statusBar()->addWidget(RzVersionInfoStatus1);
     FClockTimer = Named(new QTimer(this), "FClockTimer");
     FClockTimer->setInterval(1000);
@@ -218,6 +221,11 @@ void Tfrm_NetsetMain::CreateControls()
             });
     connect(&FSession, &NetsetSession::CountChanged, RzFieldStatus1,
             [this](int count) { RzFieldStatus1->setText(NetsetSession::CountText(count)); });
+    connect(&FSession.Devices(), &DeviceListModel::ConflictCountChanged, lblIPConflicts,
+            [this](int count) {
+                lblIPConflicts->setText(AddressConflicts::StatusText(count));
+                lblIPConflicts->setVisible(count > 0);
+            });
     connect(&FCore.Receiver(), &UdpReceiver::DatagramsDropped, RzStatusPane1, [this](qint64 n) {
         RzStatusPane1->setText(untRes::sDatagramsDropped.arg(QString::number(n)));
     });

@@ -198,6 +198,7 @@ private:
     QLabel *RzStatusPane1;
     QLabel *RzClockStatus1;
     QLabel *RzFieldStatus1;
+    QLabel *lblIPConflicts; // "IP 冲突 N 处" while any
     QLabel *RzVersionInfoStatus1;
     QTimer *FClockTimer;
 };

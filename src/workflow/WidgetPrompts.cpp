@@ -2,6 +2,7 @@
 
 #include "database/untFrmAssignIP.h"
 #include "link/untFrmTcpConnect.h"
+#include "workflow/BatchPreviewDialog.h"
 #include "workflow/untFrmCommuniType.h"
 #include "workflow/untRes.h"
 
@@ -47,6 +48,25 @@ void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
                           .arg(box.fontMetrics().horizontalAdvance(caption) + 80));
     box.exec();
     SetBusy(wasBusy);
+}
+
+bool WidgetPrompts::AskYesNo(const QString &text, const QString &title)
+{
+    const bool wasBusy = FBusy;
+    SetBusy(false);
+    QMessageBox box(QMessageBox::Question, title.isEmpty() ? untRes::sAppTitle : title, text,
+                    QMessageBox::Yes | QMessageBox::No, FWindow);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    SetBusy(wasBusy);
+    return yes;
+}
+
+bool WidgetPrompts::ConfirmBatchPlan(const BatchPlan &plan)
+{
+    TBatchPreviewDialog dialog(plan, FWindow);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool WidgetPrompts::AskTcpTarget(QString *host, int *port)

@@ -23,6 +23,8 @@ public:
     void SetStatusPane(QLabel *pane) { FStatusPane = pane; }
 
     void ShowMessage(const QString &text, const QString &title = QString()) override;
+    bool AskYesNo(const QString &text, const QString &title = QString()) override;
+    bool ConfirmBatchPlan(const BatchPlan &plan) override;
     void ShowStatus(const QString &text) override;
     bool AskTcpTarget(QString *host, int *port) override;
     void SetBusy(bool busy) override;

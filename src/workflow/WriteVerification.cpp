@@ -1,5 +1,6 @@
 #include "workflow/WriteVerification.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <array>
@@ -43,11 +44,13 @@ QString VerifyFailedToolTip(const QList<FieldDifference> &differences)
 {
     QStringList parts;
     for (const FieldDifference &d : differences)
-        parts << QStringLiteral("%1 写入 %2，设备报告 %3").arg(d.Caption, d.Written, d.Reported);
-    return QStringLiteral("验证失败：") + parts.join(QStringLiteral("；"));
+        parts << QCoreApplication::translate("WriteVerification", "%1 写入 %2，设备报告 %3")
+                     .arg(d.Caption, d.Written, d.Reported);
+    return QCoreApplication::translate("WriteVerification", "验证失败：") +
+           parts.join(QStringLiteral("；"));
 }
 
 QString VerifyNoReportToolTip()
 {
-    return QStringLiteral("验证失败：设备在时限内未报告");
+    return QCoreApplication::translate("WriteVerification", "验证失败：设备在时限内未报告");
 }

@@ -1,12 +1,17 @@
 // The change history (table ConfigLog) on a temporary SQLite database and, when NETSET_TEST_PG
 // names a throwaway PostgreSQL database, on PostgreSQL (every case runs once per backend).
 
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
 #include "PgTestSettings.h"
+#include "SampleDevice.h"
 #include "database/ConfigHistory.h"
 #include "database/ConfigLogModel.h"
 #include "database/DbSchema.h"
 #include "database/untDM.h"
 #include "link/DeviceText.h"
+#include "workflow/NetsetSession.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -274,6 +279,69 @@ private slots:
         QCOMPARE(rows.at(3).Transport, QStringLiteral("TCP"));
         QCOMPARE(rows.at(1).Sent.IPAddr, QStringLiteral("10.0.0.2"));
         QCOMPARE(rows.at(1).Before.IPAddr, QStringLiteral("192.168.1.200"));
+    }
+
+    // The session records through the store: a single write, then a batch of three where one
+    // device fails and one never answers.
+    void sessionLeavesTheRows()
+    {
+        FakePrompts prompts;
+        FakeSender sender;
+        FakeTcpClient tcp;
+        NetsetSession session(prompts, sender, tcp);
+        session.SetStore(FDM.get());
+        for (int i = 1; i <= 3; ++i) {
+            DeviceRecord d = SampleDevice({.DevID = quint32(i),
+                                           .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(i),
+                                           .IPAddr = QStringLiteral("10.0.0.%1").arg(i)});
+            d.SysID = DeviceKey(d, 0);
+            session.Devices().UpsertDevice(d);
+        }
+        EditorFields e = session.FillEditor(0);
+        e.IP = QStringLiteral("10.0.0.51");
+        session.ConfigureSelected(0, e);
+        session.ProcessReply(EncodeConfigReply("", 0), QStringLiteral("10.0.0.1"));
+
+        session.SetSetOption(1);
+        QVERIFY(Exec(QStringLiteral("delete from AutoSetNet")));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(
+                Exec(QStringLiteral("insert into AutoSetNet(IsSet,DevID,MacAddr,IPAddr,SubnetMask,"
+                                    "Gateway,ServerIP,Port,ServerPort)Values(true,'%1',"
+                                    "'00-00-00-00-00-0%1','10.0.1.%1','255.255.255.0',"
+                                    "'192.168.1.1','192.168.1.10',502,8080)")
+                         .arg(i)));
+        session.Devices().SetRowState(0, csPending); // 成功 rows are not written again
+        session.ConfigureBatch();
+        QCOMPARE(sender.Sent.size(), 4);
+        session.BeginReplies();
+        session.ProcessReply(EncodeConfigReply("", 0), QStringLiteral("10.0.0.1"));
+        session.ProcessReply(EncodeConfigReply("", 1), QStringLiteral("10.0.0.2"));
+        session.EndReplies();
+        session.tmrCheckTimeOutTimer();
+
+        QList<ConfigLogEntry> log;
+        const QDate today = QDate::currentDate();
+        QVERIFY(History().Query(QDateTime(today, QTime(0, 0)),
+                                QDateTime(today, QTime(23, 59, 59, 999)), {}, &log));
+        // Frames of one burst may share a millisecond: compare without their order.
+        QStringList states = States(log);
+        states.sort();
+        QCOMPARE(states, (QStringList{"00-00-00-00-00-01 成功", "00-00-00-00-00-01 成功",
+                                      "00-00-00-00-00-02 失败", "00-00-00-00-00-03 超时"}));
+        int singles = 0;
+        for (const ConfigLogEntry &e : log) {
+            QCOMPARE(e.Before.IPAddr, QStringLiteral("10.0.0.%1").arg(e.DevID));
+            QCOMPARE(e.Station, ConfigHistory::StationName());
+            if (e.Mode == ConfigHistory::ModeSingle()) {
+                ++singles;
+                QCOMPARE(e.Sent.IPAddr, QStringLiteral("10.0.0.51"));
+            } else {
+                QCOMPARE(e.Mode, ConfigHistory::ModeBatch());
+                QCOMPARE(e.Sent.IPAddr, QStringLiteral("10.0.1.%1").arg(e.DevID));
+            }
+        }
+        QCOMPARE(singles, 1);
     }
 
     // More frames than one statement carries; each keeps its own row and outcome.

@@ -265,7 +265,10 @@ private slots:
         Result r = RunCli(home, {"search", "--wait", "800"}, net.ToolNs());
         QCOMPARE(r.Code, 0);
         QVERIFY(home.Sql("update AutoSetNet set ServerPort = 7000"));
+        // Both rows keep the shared address, a conflict the plan refuses without --force.
         r = RunCli(home, {"batch", "--wait", "800", "--json"}, net.ToolNs());
+        QCOMPARE(r.Code, 3);
+        r = RunCli(home, {"batch", "--wait", "800", "--json", "--force"}, net.ToolNs());
         QCOMPARE(r.Code, 0);
         const QJsonArray list = Devices(r);
         QCOMPARE(Column(list, "StateText"), (QStringList{"成功", "成功", "成功"}));

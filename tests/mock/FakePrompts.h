@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/AutoSetAssign.h"
+#include "workflow/BatchConfig.h"
 #include "workflow/Prompts.h"
 
 #include <QStringList>
@@ -18,6 +19,16 @@ public:
         Titles << title;
         if (OnMessage)
             OnMessage();
+    }
+    bool AskYesNo(const QString &text, const QString & = QString()) override
+    {
+        Questions << text;
+        return Yes;
+    }
+    bool ConfirmBatchPlan(const BatchPlan &plan) override
+    {
+        Plans << plan;
+        return PlanOk;
     }
     void ShowStatus(const QString &text) override { Statuses << text; }
     bool AskTcpTarget(QString *host, int *port) override
@@ -63,6 +74,10 @@ public:
     QStringList Titles;
     // Runs while a message is "open", as a real box would run the event loop.
     std::function<void()> OnMessage;
+    QList<BatchPlan> Plans; // every preview shown
+    bool PlanOk = true;     // 确定
+    QStringList Questions;
+    bool Yes = false; // the answer to every yes/no question
     QStringList Progress;
     int CancelAtStep = 0;
     int ProgressEnded = 0;

@@ -277,6 +277,119 @@ private slots:
         QVERIFY(!f.session.ConfigureBusy());
     }
 
+    // The preview's plan is what the run then sends, frame for frame; 取消 sends nothing.
+    void previewIsTheRun_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("确定") << true;
+        QTest::newRow("取消") << false;
+    }
+    void previewIsTheRun()
+    {
+        QFETCH(bool, confirm);
+        Fixture f;
+        f.prompts.PlanOk = confirm;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        f.List(Device(3, "00-00-00-00-00-03", "10.0.0.3"));
+        f.List(Device(4, "00-00-00-00-00-04", "10.0.0.4"));
+        f.session.Devices().SetRowState(3, csSuccess);
+        f.rows << Row({.DevID = "2", .IPAddr = "10.0.0.12"}) << Row({.DevID = "1"})
+               << Row({.IsSet = false, .DevID = "3", .IPAddr = "10.0.0.13"})
+               << Row({.DevID = "9", .IPAddr = "10.0.0.19"})
+               << Row({.DevID = "4", .IPAddr = "10.0.0.14"})
+               << Row({.DevID = "3", .IPAddr = "10.0.0.23", .ServerPort = 9000});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.prompts.Plans.size(), 1);
+        const BatchPlan &plan = f.prompts.Plans.first();
+        QList<BatchSkip> skips;
+        QList<QByteArray> frames;
+        for (const BatchPlanItem &item : plan.Items) {
+            skips << item.Skip;
+            if (item.Skip == BatchSkip::None)
+                frames << item.Frame;
+        }
+        QCOMPARE(skips,
+                 (QList<BatchSkip>{BatchSkip::None, BatchSkip::Unchanged, BatchSkip::Disabled,
+                                   BatchSkip::NoDevice, BatchSkip::AlreadyDone, BatchSkip::None}));
+        QCOMPARE(plan.Items.first().Device.IPAddr, QString("10.0.0.2"));  // old
+        QCOMPARE(plan.Items.first().Values.IPAddr, QString("10.0.0.12")); // new
+        QVERIFY(plan.Conflicts.isEmpty());
+        QCOMPARE(f.sender.Sent, confirm ? frames : QList<QByteArray>());
+        QCOMPARE(f.State(1), QString(confirm ? "配置中" : "待配置"));
+        QCOMPARE(f.store.History.size(), confirm ? 2 : 0);
+        QVERIFY(!f.session.ConfigureBusy());
+        // Without the preview the same run goes out at once.
+        f.session.SetBatchPreview(false);
+        f.sender.Sent.clear();
+        f.session.ConfigureBatch();
+        QCOMPARE(f.prompts.Plans.size(), 1);
+        QCOMPARE(f.sender.Sent.size(), 2);
+    }
+
+    void planConflicts_data()
+    {
+        QTest::addColumn<QStringList>("ips"); // new IPs of devices 1 and 2
+        QTest::addColumn<QStringList>("conflicts");
+        QTest::newRow("none") << QStringList{"10.0.0.11", "10.0.0.12"} << QStringList();
+        QTest::newRow("two rows, one address")
+            << QStringList{"10.0.0.11", "10.0.0.11"}
+            << QStringList{"NAME 与 NAME 将被设置为同一 IP 地址 10.0.0.11"};
+        QTest::newRow("a listed device outside the plan")
+            << QStringList{"10.0.0.3", "10.0.0.12"}
+            << QStringList{"NAME 将被设置为 IP 地址 10.0.0.3，该地址已被设备 NAME 使用"};
+        QTest::newRow("a device in the plan moves away")
+            << QStringList{"10.0.0.2", "10.0.0.12"} << QStringList();
+    }
+    void planConflicts()
+    {
+        QFETCH(QStringList, ips);
+        QFETCH(QStringList, conflicts);
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        f.List(Device(3, "00-00-00-00-00-03", "10.0.0.3"));
+        f.rows << Row({.DevID = "1", .IPAddr = ips[0]}) << Row({.DevID = "2", .IPAddr = ips[1]});
+        const BatchPlan plan = PlanBatch(f.session.Devices(), 0, f.rows);
+        QCOMPARE(plan.Conflicts, conflicts);
+        QCOMPARE(plan.Writes().size(), 2);
+    }
+
+    // One entry per frame, recorded in one go; the outcomes of one receive slice together.
+    void historyOfARun()
+    {
+        Fixture f;
+        f.List(Device(1, "00-00-00-00-00-01"));
+        f.List(Device(2, "00-00-00-00-00-02", "10.0.0.2"));
+        f.List(Device(3, "00-00-00-00-00-03", "10.0.0.3"));
+        f.rows << Row({.DevID = "1", .IPAddr = "10.0.0.11"})
+               << Row({.DevID = "2", .IPAddr = "10.0.0.12"})
+               << Row({.DevID = "3", .IPAddr = "10.0.0.13"});
+        f.session.ConfigureBatch();
+        QCOMPARE(f.store.Recorded, 1);
+        QCOMPARE(f.store.History.size(), 3);
+        const ConfigLogEntry &e = f.store.History.at(1);
+        QCOMPARE(e.Mode, QString("批量"));
+        QCOMPARE(e.Transport, QString("UDP"));
+        QCOMPARE(e.MacAddr, QString("00-00-00-00-00-02"));
+        QCOMPARE(e.DevID, 2u);
+        QCOMPARE(e.Before.IPAddr, QString("10.0.0.2"));
+        QCOMPARE(e.Sent.IPAddr, QString("10.0.0.12"));
+        QCOMPARE(e.Sent.DevName, QString("NAME"));
+        QCOMPARE(e.State, QString("配置中"));
+        f.session.BeginReplies();
+        f.session.ProcessReply(EncodeConfigReply("", 0), "10.0.0.1");
+        f.session.ProcessReply(EncodeConfigReply("", 1), "10.0.0.2");
+        f.session.EndReplies();
+        QCOMPARE(f.store.OutcomeCalls, 1);
+        f.session.tmrCheckTimeOutTimer();
+        QCOMPARE(f.store.OutcomeCalls, 2);
+        QStringList states;
+        for (const ConfigLogEntry &h : f.store.History)
+            states << h.State;
+        QCOMPARE(states, (QStringList{"成功", "失败", "超时"}));
+    }
+
     // Devices at one address: over UDP the reply's key picks the device among them, else the
     // first; over TCP the reply is the device's on whose connection it came. Any result other
     // than 0 is a failure.

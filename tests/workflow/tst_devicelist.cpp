@@ -1,3 +1,4 @@
+#include "workflow/DeviceJson.h"
 #include "workflow/DeviceListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -161,6 +162,82 @@ private slots:
         QCOMPARE(m.rowCount(), 51);
         QCOMPARE(m.index(8, 2).data().toString(), QString("10.0.7.7"));
         QCOMPARE(m.index(0, 2).data().toString(), QString("10.0.0.2"));
+    }
+
+    // Steps "KEY MAC IP NAME" add or update a row (upsert), "=KEY IP" shows a new IP on the row
+    // as after a single write, "sort" sorts by name. Marks: per row (in the list's order) the
+    // IP cell's tooltip, "-" without a conflict.
+    void conflictMarks_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("marks");
+        QTest::addColumn<int>("count");
+        const QString a = "IP 地址冲突：与 a 相同", b = "IP 地址冲突：与 b 相同";
+        QTest::newRow("same IP, different keys")
+            << QStringList{"A ma 10.0.0.5 a", "B mb 10.0.0.5 b", "C mc 10.0.0.6 c"}
+            << QStringList{b, a, "-"} << 1;
+        QTest::newRow("same key twice")
+            << QStringList{"A ma 10.0.0.5 a", "A ma 10.0.0.5 a"} << QStringList{"-"} << 0;
+        QTest::newRow("one device, two keys (same MAC)")
+            << QStringList{"A ma 10.0.0.5 a", "A2 ma 10.0.0.5 b"} << QStringList{"-", "-"} << 0;
+        QTest::newRow("a device reports a new IP, away from the conflict")
+            << QStringList{"A ma 10.0.0.5 a", "B mb 10.0.0.5 b", "B mb 10.0.0.7 b"}
+            << QStringList{"-", "-"} << 0;
+        QTest::newRow("a single write shows the other device's IP")
+            << QStringList{"A ma 10.0.0.5 a", "B mb 10.0.0.6 b", "=B 10.0.0.5"} << QStringList{b, a}
+            << 1;
+        QTest::newRow("three devices, two addresses")
+            << QStringList{"A ma 10.0.0.5 a", "B mb 10.0.0.5 b", "C mc 10.0.0.6 c",
+                           "D md 10.0.0.6 d"}
+            << QStringList{b, a, "IP 地址冲突：与 d 相同", "IP 地址冲突：与 c 相同"} << 2;
+        QTest::newRow("marks move with the rows when sorted")
+            << QStringList{"C mc 10.0.0.6 c", "B mb 10.0.0.5 b", "A ma 10.0.0.5 a", "sort"}
+            << QStringList{b, a, "-"} << 1;
+    }
+    void conflictMarks()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, marks);
+        QFETCH(int, count);
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy counts(&m, &DeviceListModel::ConflictCountChanged);
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        for (const QString &step : steps) {
+            const QStringList f = step.split(u' ');
+            if (step == u"sort") {
+                m.SortByColumn(DeviceListModel::colName);
+            } else if (step.startsWith(u'=')) {
+                const int row = m.LastRowWithKey(f[0].mid(1));
+                m.SetRowTexts(row, m.Row(row).Caption, f[1]);
+            } else {
+                DeviceRecord r = Device(f[0], f[2], f[3]);
+                r.MacAddr = f[1];
+                changed.clear();
+                const int before = m.Conflicts().ConflictCount();
+                m.UpsertDevice(r);
+                // A row joining or leaving a shared address repaints the others too.
+                if (m.Conflicts().ConflictCount() != before)
+                    QVERIFY(!changed.isEmpty());
+            }
+        }
+        QStringList got;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            const QString tip = m.index(r, DeviceListModel::colIP).data(Qt::ToolTipRole).toString();
+            const bool marked =
+                m.index(r, DeviceListModel::colName).data(DeviceListModel::ConflictRole).toBool();
+            QCOMPARE(marked, !tip.isEmpty());
+            QCOMPARE(DeviceJson(m, r)["IPConflict"].toBool(), marked);
+            QVERIFY(m.index(r, DeviceListModel::colName).data(Qt::ToolTipRole).isNull());
+            got << (tip.isEmpty() ? QString("-") : tip);
+        }
+        QCOMPARE(got, marks);
+        QCOMPARE(m.Conflicts().ConflictCount(), count);
+        QCOMPARE(counts.isEmpty() ? 0 : counts.last().at(0).toInt(), count);
+        m.RemoveDevices();
+        QCOMPARE(m.Conflicts().ConflictCount(), 0);
+        if (count > 0)
+            QCOMPARE(counts.last().at(0).toInt(), 0);
     }
 
     void removeDevicesEmpties()

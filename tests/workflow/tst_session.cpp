@@ -244,6 +244,76 @@ private slots:
         QCOMPARE(m.Row(0).Record.IPAddr, QString("10.0.0.1")); // until the device reports again
     }
 
+    // A new IP another listed device shows is asked about first; 否 (the default) sends nothing.
+    void takenAddressAsks_data()
+    {
+        QTest::addColumn<QString>("newIP");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("sent");
+        const QString taken = "IP 地址 10.0.0.2 已被设备 ABC 使用，仍要设置吗？";
+        QTest::newRow("taken, no") << "10.0.0.2" << false << taken << 0;
+        QTest::newRow("taken, yes") << " 10.0.0.2 " << true << taken << 1;
+        QTest::newRow("free") << "10.0.0.9" << false << QString() << 1;
+        QTest::newRow("its own address") << "10.0.0.1" << false << QString() << 1;
+    }
+    void takenAddressAsks()
+    {
+        QFETCH(QString, newIP);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(int, sent);
+        Fixture f;
+        f.prompts.Yes = yes;
+        f.session.ProcessReply(Report(1, "10.0.0.1", "00-00-00-00-00-01"), "10.0.0.1");
+        f.session.ProcessReply(Report(2, "10.0.0.2", "00-00-00-00-00-02"), "10.0.0.2");
+        f.session.Devices().SetRowState(0, csSuccess);
+        EditorFields e = f.session.FillEditor(0);
+        e.IP = newIP;
+        f.session.ConfigureSelected(0, e);
+        QCOMPARE(f.prompts.Questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(f.sender.Sent.size(), sent);
+        QCOMPARE(f.session.PendingSingleCount(), sent);
+        // Declined: the row keeps what it showed.
+        QCOMPARE(f.session.Devices().Row(0).Record.State, quint8(sent ? csPending : csSuccess));
+        QVERIFY(f.prompts.Messages.isEmpty());
+    }
+
+    // A single write leaves one entry with the values before and sent; the reply decides it.
+    void historyOfASingleWrite_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("success") << 0 << "成功";
+        QTest::newRow("failure") << 1 << "失败";
+    }
+    void historyOfASingleWrite()
+    {
+        QFETCH(int, result);
+        QFETCH(QString, state);
+        Fixture f;
+        FakeDeviceStore store;
+        f.session.SetStore(&store);
+        f.session.ProcessReply(Report(7, "10.0.0.1"), "10.0.0.1");
+        EditorFields e = f.session.FillEditor(0);
+        e.IP = "10.0.0.51";
+        f.session.ConfigureSelected(0, e);
+        QCOMPARE(store.History.size(), 1);
+        const ConfigLogEntry &h = store.History.first();
+        QCOMPARE(h.Mode, QString("单个"));
+        QCOMPARE(h.DevID, 7u);
+        QCOMPARE(h.Before.IPAddr, QString("10.0.0.1"));
+        QCOMPARE(h.Sent.IPAddr, QString("10.0.0.51"));
+        QCOMPARE(h.State, QString("待配置"));
+        f.session.ProcessReply(EncodeConfigReply("", quint8(result)), "10.0.0.1");
+        QCOMPARE(store.History.first().State, state);
+        QCOMPARE(store.OutcomeCalls, 1);
+        // A frame that could not be sent is not recorded.
+        f.sender.Fail = true;
+        f.session.ConfigureSelected(0, e);
+        QCOMPARE(store.History.size(), 1);
+    }
+
     void noOptionLeavesNothingWaiting()
     {
         Fixture f;
