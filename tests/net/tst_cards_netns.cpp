@@ -285,7 +285,11 @@ private slots:
     // pace of one card.
     void burstFromBothCardsNoneLost()
     {
+#ifdef NETSET_SANITIZED
+        constexpr int kEach = 1000;
+#else
         constexpr int kEach = 5000;
+#endif
         constexpr quint16 kBurstPort = 47002; // the small simulators keep 65534
         const QStringList common{"--netns-mode",
                                  "--count",
