@@ -712,29 +712,5 @@
         <source>新值</source>
         <translation>New</translation>
     </message>
-    <message>
-        <source>IP 地址</source>
-        <translation>IP address</translation>
-    </message>
-    <message>
-        <source>子网掩码</source>
-        <translation>Subnet mask</translation>
-    </message>
-    <message>
-        <source>默认网关</source>
-        <translation>Default gateway</translation>
-    </message>
-    <message>
-        <source>服务器IP</source>
-        <translation>Server IP</translation>
-    </message>
-    <message>
-        <source>设备端口号</source>
-        <translation>Device port</translation>
-    </message>
-    <message>
-        <source>服务器端口号</source>
-        <translation>Server port</translation>
-    </message>
 </context>
 </TS>

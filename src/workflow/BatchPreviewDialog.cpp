@@ -2,6 +2,7 @@
 
 #include "workflow/BatchConfig.h"
 #include "workflow/WidgetNaming.h"
+#include "workflow/untRes.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -31,12 +32,12 @@ TBatchPreviewDialog::TBatchPreviewDialog(const BatchPlan &plan, QWidget *parent)
         const DeviceRecord &d = item.Device;
         const BatchRowValues &v = item.Values;
         const std::pair<QString, std::pair<QString, QString>> fields[] = {
-            {tr("IP 地址"), {d.IPAddr, v.IPAddr}},
-            {tr("子网掩码"), {d.SubnetMask, v.SubnetMask}},
-            {tr("默认网关"), {d.Gateway, v.Gateway}},
-            {tr("服务器IP"), {d.ServerIP, v.ServerIP}},
-            {tr("设备端口号"), {QString::number(d.Port), v.Port}},
-            {tr("服务器端口号"), {QString::number(d.ServerPort), v.ServerPort}},
+            {QString(untRes::sIPAddr), {d.IPAddr, v.IPAddr}},
+            {QString(untRes::sSubnetMask), {d.SubnetMask, v.SubnetMask}},
+            {QString(untRes::sDefaultGetway).trimmed(), {d.Gateway, v.Gateway}},
+            {QString(untRes::sServerIP), {d.ServerIP, v.ServerIP}},
+            {QString(untRes::sControllerPort), {QString::number(d.Port), v.Port}},
+            {QString(untRes::sServerPort), {QString::number(d.ServerPort), v.ServerPort}},
         };
         for (const auto &[caption, values] : fields) {
             auto *child =
