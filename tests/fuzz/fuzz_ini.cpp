@@ -21,6 +21,9 @@ bool Plain(const QString &text)
 {
     if (text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0)))
         return false;
+    // On the file's first line a leading U+FEFF is the file's byte order mark, not text.
+    if (text.startsWith(QChar(0xFEFF)))
+        return false;
     return text.isEmpty() || (!IsSpace(text.front()) && !IsSpace(text.back()));
 }
 
