@@ -12,6 +12,7 @@ AppSettings AppSettings::Read()
     s.CommTypeNextPrompted = ReadBoolSetting(QStringLiteral("CommuniTypeNextPrompted"), true);
     s.CommType = quint8(ReadIntSetting(QStringLiteral("CommuniType"), 0));
     s.BatchPreview = ReadBoolSetting(QStringLiteral("BatchPreview"), true);
+    s.VerifyAfterWrite = ReadBoolSetting(QStringLiteral("VerifyAfterWrite"), true);
     s.CodePage =
         ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
     return s;

@@ -12,6 +12,7 @@ struct AppSettings
     quint8 CommType = 0;              // CommuniType
     bool CommTypeNextPrompted = true; // CommuniTypeNextPrompted: false asks at start-up
     bool BatchPreview = true;         // BatchPreview: a batch run shows its plan first
+    bool VerifyAfterWrite = true;     // VerifyAfterWrite: a written device is searched and checked
     QString CodePage;                 // Network/CodePage, trimmed; empty keeps the default
 
     static AppSettings Read();

@@ -59,5 +59,6 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
     FSession.SetBatchPreview(settings.BatchPreview);
+    FSession.SetVerifyAfterWrite(settings.VerifyAfterWrite);
     FSession.SetPacing(PacerSettings::Read());
 }
