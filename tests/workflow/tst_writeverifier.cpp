@@ -158,6 +158,35 @@ private slots:
         QVERIFY(f.SearchCards().size() >= 3);
         QCOMPARE(f.Outcomes(), QStringList{"1 验证失败"});
     }
+
+    // Over TCP the check is a connection of its own to the new address and port, made once the
+    // exchange that brought the answer has ended.
+    void singleOverTcp()
+    {
+        Fixture f;
+        f.session.SetSetOption(0);
+        f.session.SetCommType(1);
+        const DeviceRecord a = Device(1, "10.0.0.1");
+        f.session.ProcessReply(EncodeReport(a, "ABC"), "10.0.0.1");
+        EditorFields e = f.session.FillEditor(0);
+        e.IP = "10.0.0.11";
+        e.DevicePort = "5021";
+        DeviceRecord moved = a;
+        moved.IPAddr = "10.0.0.11";
+        moved.Port = 5021;
+        f.tcp.OnConnect = [&] {
+            if (f.tcp.Connects.size() == 1) // the check's connection
+                f.tcp.Arrivals << EncodeReport(moved, "ABC");
+        };
+        f.tcp.Arrivals << EncodeConfigReply("", 0);
+        f.session.ConfigureSelected(0, e);
+        QCOMPARE(f.State(0), quint8(csSuccess));
+        QVERIFY(QTest::qWaitFor([&] { return f.State(0) != csSuccess; }, 3000));
+        QCOMPARE(f.State(0), quint8(csVerified));
+        QCOMPARE(f.tcp.Connects, (QStringList{"10.0.0.1:502", "10.0.0.11:5021"}));
+        QCOMPARE(f.tcp.Written.last(), SearchRequest());
+        QCOMPARE(f.Outcomes(), QStringList{"1 已验证"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWriteVerifier)
