@@ -443,6 +443,17 @@ private slots:
             run = RunCli(home, {"batch", "--wait", "800", "--json"}, net.ToolNs());
             QCOMPARE(sim.Stop(), 0);
         }
+        // The change history has one row per frame, with its outcome.
+        const Result history =
+            RunCli(home, {"history", "--from", "2000-01-01", "--to", "2999-12-31", "--json"});
+        QCOMPARE(history.Code, 0);
+        QMap<QString, int> recorded;
+        for (const QJsonValue &e : QJsonDocument::fromJson(history.Out).array()) {
+            recorded[e["MacAddr"].toString()] += 1;
+            QCOMPARE(e["Mode"].toString(), QString("批量"));
+            QVERIFY2(QStringList({"成功", "已验证"}).contains(e["State"].toString()),
+                     qPrintable(e["State"].toString()));
+        }
         QCOMPARE(plan.Code, 0);
         QCOMPARE(run.Code, 0);
         QMap<QString, int> planned;
@@ -456,6 +467,7 @@ private slots:
         const QHash<QString, QJsonObject> devices = DumpedDevices(state);
         QCOMPARE(devices.size(), 4);
         QCOMPARE(Applied(devices), planned);
+        QCOMPARE(recorded, planned);
         for (auto it = values.cbegin(); it != values.cend(); ++it) {
             const QJsonObject &d = devices[it.key()];
             const QJsonObject &v = it.value();
