@@ -110,8 +110,10 @@ bool QueuedDeviceStore::RecordConfigs(QList<ConfigLogEntry> &entries)
         }
         ConfigHistory history(db);
         if (!exists && !history.EnsureTable(error)) {
-            // A table that cannot be added costs the history only, never the enrolments behind.
-            *error = QStringLiteral("ConfigLog: ") + *error;
+            // A table that cannot be added costs the history only, never the enrolments behind
+            // (nor a message at every burst).
+            qWarning("ConfigLog: %s", qPrintable(*error));
+            error->clear();
             return true;
         }
         QList<ConfigLogEntry> written = entries;

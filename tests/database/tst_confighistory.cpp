@@ -563,6 +563,47 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("other"));
     }
 
+    // Through the database thread too: the enrolment queued behind the history still goes in,
+    // and nothing waits on the history for ever.
+    void queuedTableThatCannotBeAddedCostsOnlyTheHistory()
+    {
+        if (FPostgres)
+            QSKIP("a SQLite file lock");
+        FDM.reset();
+        const QString path = FDir->filePath(QStringLiteral("old.db"));
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(OldSchemaWithRows(other));
+        {
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        FSettings.Path = path;
+        {
+            QueuedDeviceStore store(FSettings);
+            QList<ConfigLogEntry> burst{Entry(QStringLiteral("00-00-00-00-00-08"), 8, At(9, 0))};
+            store.RecordConfigs(burst);
+            store.SetConfigOutcomes({{burst.first().ID, StateText(csSuccess)}});
+            store.EnrolDevice(SampleDevice({.DevID = 8,
+                                            .MacAddr = QStringLiteral("00-00-00-00-00-08"),
+                                            .IPAddr = QStringLiteral("10.0.0.8")}),
+                              0);
+            QTest::qWait(300);
+            {
+                QSqlQuery unlock(other);
+                QVERIFY(unlock.exec(QStringLiteral("ROLLBACK")));
+            }
+            QVERIFY(store.WaitWritten(10000));
+        }
+        FDM = std::make_unique<TDM>(FSettings);
+        QVERIFY(FDM->CheckDatabase());
+        QCOMPARE(Count(QStringLiteral("AutoSetNet")), 2);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
     // The 配置记录 export: the print log's tab-separated GBK form, one column per model column.
     void exportText()
     {
