@@ -8,7 +8,9 @@
 #include "database/ConfigLogModel.h"
 #include "database/ConfigLogWindow.h"
 #include "database/untDM.h"
+#include "workflow/Translations.h"
 #include "workflow/Unt_Netset.h"
+#include "workflow/untRes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,6 +228,22 @@ private slots:
         QTest::mouseClick(w->btnExport, Qt::LeftButton);
         QCOMPARE(FPrompts.Messages.size(), 1);
         QVERIFY(FPrompts.Statuses.isEmpty());
+    }
+
+    // In English the window's captions and the export's column titles are English.
+    void englishCaptions()
+    {
+        Translations translations;
+        QVERIFY(translations.Install(QStringLiteral("en")));
+        auto w = NewWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Configuration log"));
+        QCOMPARE(w->btnExport->text(), QString(untRes::sPrBtnExport));
+        QVERIFY(w->btnExport->text() != QStringLiteral("导出"));
+        const QList<TGridColumn> columns =
+            TDM::GridColumns(*w->Model(), ConfigLogModel::AllColumns());
+        QCOMPARE(columns.first().Title, QStringLiteral("Time"));
+        QCOMPARE(columns.last().Title, QStringLiteral("Result"));
+        translations.Install(QStringLiteral("zh"));
     }
 
     // The main window makes it on first use of its menu item, not at start-up, and keeps it.
