@@ -176,7 +176,8 @@ private slots:
         QVERIFY2(r.Ms >= minMs && r.Ms < minMs + 12000, QByteArray::number(r.Ms));
     }
 
-    // A batch over UDP: each device's final state and the differing fields on standard error.
+    // A batch over UDP: each device's final state, the differing fields on standard error, and
+    // the outcome the change history keeps.
     void batch_data()
     {
         QTest::addColumn<bool>("verify");
@@ -207,6 +208,18 @@ private slots:
                  verify ? QString("302\t验证失败：服务器端口号 写入 7000，设备报告 8080\n303\t") +
                               kNoReport
                         : QString());
+
+        // The change history keeps the check's outcome for each frame.
+        const Result h =
+            RunCli(home, {"history", "--from", "2000-01-01", "--to", "2999-12-31", "--json"},
+                   net.ToolNs());
+        QCOMPARE(h.Code, 0);
+        QStringList outcomes;
+        for (const QJsonValue &e : QJsonDocument::fromJson(h.Out).array())
+            outcomes << e["SysID"].toString() + u' ' + e["State"].toString();
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{"301 " + states.at(0), "302 " + states.at(1),
+                                        "303 " + states.at(2)}));
     }
 
     // Over TCP each written device is checked on a connection to its new address and port.
