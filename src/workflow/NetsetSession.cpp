@@ -76,6 +76,7 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     connect(&tmrSingleTimeOut, &QTimer::timeout, this, &NetsetSession::tmrSingleTimeOutTimer);
     FVerifier.SetReplyHandler(
         [this](const QByteArray &reply, const QString &from) { ProcessReply(reply, from); });
+    FVerifier.SetBusyHandler([this](bool busy) { FPrompts.SetBusy(busy); });
     connect(&FVerifier, &WriteVerifier::Decided, this, &NetsetSession::VerifyDecided);
 }
 

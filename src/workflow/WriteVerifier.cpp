@@ -167,11 +167,15 @@ void WriteVerifier::RunTcp()
     if (FInTcp)
         return;
     FInTcp = true;
+    if (FBusy && !FTcpQueue.isEmpty())
+        FBusy(true);
     while (!FTcpQueue.isEmpty()) {
         const QString key = FTcpQueue.takeFirst();
         if (const auto it = FVerifying.constFind(key); it != FVerifying.cend())
             VerifyOverTcp(key, it.value());
     }
+    if (FBusy)
+        FBusy(false);
     FInTcp = false;
 }
 

@@ -40,6 +40,8 @@ public:
     void SetSearchDelays(int firstMs, int repeatMs);
     // Replies that came over a verification's TCP connection, handled as any TCP reply.
     void SetReplyHandler(ReplyHandler handler) { FHandleReply = std::move(handler); }
+    // Told true while a check over TCP blocks (the window shows it is busy), then false.
+    void SetBusyHandler(std::function<void(bool)> handler) { FBusy = std::move(handler); }
 
     // A configuration frame went to the device with this key, carrying these values.
     void Written(const QString &key, const ConfigValues &values, const QString &card, bool overTcp);
@@ -79,6 +81,7 @@ private:
     IDatagramSender &FSender;
     TcpLink &FTcp;
     ReplyHandler FHandleReply;
+    std::function<void(bool)> FBusy;
     bool FEnabled = false;
     int FTimeOutMs = 5000;
     int FFirstSearchMs = 300;
