@@ -616,6 +616,10 @@
         <translation>Database is read-only: %1
 %2</translation>
     </message>
+    <message>
+        <source>无法打开数据库：%1</source>
+        <translation>Cannot open the database: %1</translation>
+    </message>
 </context>
 <context>
     <name>AddressConflicts</name>
@@ -711,6 +715,243 @@
     <message>
         <source>新值</source>
         <translation>New</translation>
+    </message>
+</context>
+<context>
+    <name>AutoSetAssign</name>
+    <message>
+        <source>起始地址 “%1” 不是有效的 IP 地址</source>
+        <translation>Start address “%1” is not a valid IP address</translation>
+    </message>
+    <message>
+        <source>步长应为 1 或更大</source>
+        <translation>The step must be 1 or more</translation>
+    </message>
+    <message>
+        <source>子网掩码 “%1” 不是有效的子网掩码</source>
+        <translation>Subnet mask “%1” is not a valid subnet mask</translation>
+    </message>
+    <message>
+        <source>“%1” 不是有效的 IP 地址</source>
+        <translation>“%1” is not a valid IP address</translation>
+    </message>
+    <message>
+        <source>端口 %1 不在 0 到 65535 之间</source>
+        <translation>Port %1 is not between 0 and 65535</translation>
+    </message>
+    <message>
+        <source>没有选中的行</source>
+        <translation>No rows are selected</translation>
+    </message>
+    <message>
+        <source>表中没有 ID 为 %1 的行</source>
+        <translation>The table has no row with ID %1</translation>
+    </message>
+    <message>
+        <source>ID 为 %1 的行选了两次</source>
+        <translation>The row with ID %1 was selected twice</translation>
+    </message>
+    <message>
+        <source>没有子网掩码，无法确定网段：请给出子网掩码</source>
+        <translation>Without a subnet mask the network is unknown: give a subnet mask</translation>
+    </message>
+    <message>
+        <source>起始地址 %1 不是网段 %2 中的主机地址</source>
+        <translation>Start address %1 is not a host address in network %2</translation>
+    </message>
+    <message>
+        <source>从 %1 起、步长 %2 分配 %3 个地址，会超出网段的最后一个主机 %4</source>
+        <translation>%3 addresses from %1 in steps of %2 would go past the network&apos;s last host %4</translation>
+    </message>
+    <message>
+        <source>表中的 %1</source>
+        <translation>%1 in the table</translation>
+    </message>
+    <message>
+        <source>列表中的设备 %1</source>
+        <translation>listed device %1</translation>
+    </message>
+    <message>
+        <source>%1 的新地址 %2 已被%3使用</source>
+        <translation>The new address %2 of %1 is already used by %3</translation>
+    </message>
+    <message>
+        <source>%1 的新地址 %2 是默认网关</source>
+        <translation>The new address %2 of %1 is the default gateway</translation>
+    </message>
+</context>
+<context>
+    <name>AutoSetImport</name>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>Row %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2 应为 1/0、true/false 或 是/否</source>
+        <translation>%1 %2 should be 1/0, true/false or 是/否</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是有效的 IP 地址</source>
+        <translation>%1 %2 is not a valid IP address</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是有效的子网掩码</source>
+        <translation>%1 %2 is not a valid subnet mask</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是 0 到 4294967295 之间的整数</source>
+        <translation>%1 %2 is not a whole number from 0 to 4294967295</translation>
+    </message>
+    <message>
+        <source>%1 %2 格式不对（应为 00-11-22-33-44-55）</source>
+        <translation>%1 %2 is badly formed (should be 00-11-22-33-44-55)</translation>
+    </message>
+    <message>
+        <source>第 %1 列有数据但没有列名</source>
+        <translation>Column %1 holds data but has no name</translation>
+    </message>
+    <message>
+        <source>未知的列名 %1</source>
+        <translation>Unknown column name %1</translation>
+    </message>
+    <message>
+        <source>列 %1 出现了两次</source>
+        <translation>Column %1 appears twice</translation>
+    </message>
+    <message>
+        <source>第一行应为列名（如 SysID、IPAddr 或 设备名称、IP 地址）</source>
+        <translation>The first row should hold the column names (such as SysID, IPAddr or 设备名称, IP 地址)</translation>
+    </message>
+    <message>
+        <source>缺少列 %1（按 Mac 地址绑定）</source>
+        <translation>Column %1 is missing (bound by MAC address)</translation>
+    </message>
+    <message>
+        <source>缺少列 %1 或 %2</source>
+        <translation>Column %1 or %2 is missing</translation>
+    </message>
+    <message>
+        <source>文件中没有数据行</source>
+        <translation>The file has no data rows</translation>
+    </message>
+    <message>
+        <source>无法开始写入 AutoSetNet</source>
+        <translation>Cannot start writing AutoSetNet</translation>
+    </message>
+    <message>
+        <source>没有 %1（按 Mac 地址绑定）</source>
+        <translation>No %1 (bound by MAC address)</translation>
+    </message>
+    <message>
+        <source>没有 %1，也没有 %2</source>
+        <translation>Neither %1 nor %2</translation>
+    </message>
+    <message>
+        <source>%1 与第 %2 行重复</source>
+        <translation>%1 repeats row %2</translation>
+    </message>
+    <message>
+        <source>已启用，但 %1 为空</source>
+        <translation>Enabled, but %1 is empty</translation>
+    </message>
+    <message>
+        <source>%1 %2 与第 %3 行重复</source>
+        <translation>%1 %2 repeats row %3</translation>
+    </message>
+    <message>
+        <source>%1 %2 已是表中另一行（%3）的地址</source>
+        <translation>%1 %2 is already the address of another row of the table (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>LabelDesignerDialog</name>
+    <message>
+        <source>报表设计</source>
+        <translation>Label design</translation>
+    </message>
+    <message>
+        <source>粗体</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>两端</source>
+        <translation>Justify</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>字体</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>字号</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>水平对齐</source>
+        <translation>Horizontal alignment</translation>
+    </message>
+    <message>
+        <source>垂直对齐</source>
+        <translation>Vertical alignment</translation>
+    </message>
+    <message>
+        <source>添加文本</source>
+        <translation>Add text</translation>
+    </message>
+    <message>
+        <source>添加条码</source>
+        <translation>Add barcode</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
     </message>
 </context>
 </TS>
