@@ -441,8 +441,11 @@ void TfrmAutoSetting::GoTo(int row, int column)
     // A row the filter hides: the first row shown instead.
     if (!shown.isValid())
         shown = FFilter->index(0, column);
-    if (shown.isValid())
+    if (shown.isValid()) {
         dbgrd->setCurrentIndex(shown);
+        // Also when the row kept its index: the re-read may have scrolled the grid away.
+        dbgrd->scrollTo(shown);
+    }
 }
 
 bool TfrmAutoSetting::Post(const QVariant &goTo, int column)
