@@ -598,6 +598,130 @@
         <source>%1 不在本机任何网卡的子网内，无法直接通过 TCP 连接；再按一次连接仍会尝试</source>
         <translation>%1 is outside the subnet of every network card of this computer, so TCP cannot reach it directly; press Connect again to try anyway</translation>
     </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>关于 网络参数配置工具</source>
+        <translation>About Network Parameter Configuration Tool</translation>
+    </message>
+    <message>
+        <source>版本 %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>使用 Qt %1（LGPL-3.0 许可）</source>
+        <translation>Uses Qt %1 (licensed under LGPL-3.0)</translation>
+    </message>
+    <message>
+        <source>许可证：专有软件，保留所有权利，仅供本团队的调试工作站使用。</source>
+        <translation>Licence: proprietary, all rights reserved; for the team&apos;s own commissioning stations only.</translation>
+    </message>
+    <message>
+        <source>向网内广播，搜索设备 (F5)</source>
+        <translation>Broadcast to the network and search for devices (F5)</translation>
+    </message>
+    <message>
+        <source>通过 TCP 连接一台设备 (F5)</source>
+        <translation>Connect to one device over TCP (F5)</translation>
+    </message>
+    <message>
+        <source>清空设备列表 (列表中按 Delete)</source>
+        <translation>Clear the device list (Delete in the list)</translation>
+    </message>
+    <message>
+        <source>单个：把右边的参数写入选中的设备；批量：按批量数据写入列表中的设备 (Ctrl+Enter)</source>
+        <translation>Single: write the parameters on the right into the selected device; batch: write the listed devices from the batch data (Ctrl+Enter)</translation>
+    </message>
+    <message>
+        <source>退出程序 (Ctrl+Q)</source>
+        <translation>End the program (Ctrl+Q)</translation>
+    </message>
+    <message>
+        <source>打开批量数据表：新增、修改、导入、导出、分配 IP</source>
+        <translation>Open the batch data table: add, edit, import, export, assign IP addresses</translation>
+    </message>
+    <message>
+        <source>设备报告的名称（只读）</source>
+        <translation>The name the device reports (read-only)</translation>
+    </message>
+    <message>
+        <source>设备的 MAC 地址（只读），如 00-11-22-33-44-55</source>
+        <translation>The device&apos;s MAC address (read-only), e.g. 00-11-22-33-44-55</translation>
+    </message>
+    <message>
+        <source>设备的新 IP 地址，四段 0-255 的数字，如 192.168.1.222</source>
+        <translation>The device&apos;s new IP address, four numbers 0-255, e.g. 192.168.1.222</translation>
+    </message>
+    <message>
+        <source>子网掩码，如 255.255.255.0</source>
+        <translation>Subnet mask, e.g. 255.255.255.0</translation>
+    </message>
+    <message>
+        <source>默认网关的 IP 地址，如 192.168.1.1</source>
+        <translation>The default gateway&apos;s IP address, e.g. 192.168.1.1</translation>
+    </message>
+    <message>
+        <source>设备端口号，0-65535 的整数</source>
+        <translation>Device port, a whole number 0-65535</translation>
+    </message>
+    <message>
+        <source>设备要连接的服务器 IP，可从本机地址中选择，如 192.168.1.100</source>
+        <translation>The server IP the device connects to; pick one of this computer&apos;s addresses or type one, e.g. 192.168.1.100</translation>
+    </message>
+    <message>
+        <source>服务器端口号，0-65535 的整数</source>
+        <translation>Server port, a whole number 0-65535</translation>
+    </message>
+    <message>
+        <source>设备ID（只读），标签上的条码</source>
+        <translation>Device ID (read-only), the barcode on the label</translation>
+    </message>
+    <message>
+        <source>把设备ID复制到剪贴板</source>
+        <translation>Copy the device ID to the clipboard</translation>
+    </message>
+    <message>
+        <source>按右边的间隔自动搜索设备</source>
+        <translation>Search for devices automatically at the interval on the right</translation>
+    </message>
+    <message>
+        <source>自动搜索的间隔，秒（整数）</source>
+        <translation>Interval of the automatic search, seconds (whole number)</translation>
+    </message>
+    <message>
+        <source>列表中的设备数超过右边的数目时，自动打印尚未打印的标签</source>
+        <translation>Print the labels not yet printed when the list holds more devices than the number on the right</translation>
+    </message>
+    <message>
+        <source>自动打印的设备数（整数）</source>
+        <translation>Number of devices for automatic printing (whole number)</translation>
+    </message>
+    <message>
+        <source>打印列表中尚未打印的设备标签 (Ctrl+P)</source>
+        <translation>Print the labels of the listed devices not yet printed (Ctrl+P)</translation>
+    </message>
+    <message>
+        <source>重新打印列表中全部设备的标签</source>
+        <translation>Print the labels of every listed device again</translation>
+    </message>
+    <message>
+        <source>清空上面的设备列表</source>
+        <translation>Clear the device list above</translation>
+    </message>
+    <message>
+        <source>编辑标签模板 report/print.fr3</source>
+        <translation>Edit the label template report/print.fr3</translation>
+    </message>
+    <message>
+        <source>按时间查询、导出打印记录</source>
+        <translation>Look up and export the print records by time</translation>
+    </message>
 </context>
 <context>
     <name>QueuedDeviceStore</name>

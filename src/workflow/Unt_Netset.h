@@ -78,6 +78,7 @@ public:
     // 导出设备列表: every column of the list, state included, into a table file.
     void mniExportDevicesClick();
     void mniExitClick();
+    void mniAboutClick();
     void btnExitClick();
     void btnDevQryClick();
     void btnClearClick();
@@ -142,6 +143,8 @@ private:
     CardMenu *FCardMenu = nullptr;
     QAction *mniExit;
     QAction *mniExportDevices;
+    QMenu *mniHelp;
+    QAction *mniAbout;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
     QPushButton *btnClear2;
