@@ -722,6 +722,30 @@
         <source>按时间查询、导出打印记录</source>
         <translation>Look up and export the print records by time</translation>
     </message>
+    <message>
+        <source>要连接的设备的 IP 地址，如 192.168.0.160</source>
+        <translation>IP address of the device to connect to, e.g. 192.168.0.160</translation>
+    </message>
+    <message>
+        <source>设备的 TCP 端口号，0-65535 的整数，通常为 502</source>
+        <translation>The device&apos;s TCP port, a whole number 0-65535, usually 502</translation>
+    </message>
+    <message>
+        <source>从 .xlsx 或 .csv 文件导入行，与表中的行合并或替换它们</source>
+        <translation>Import rows from an .xlsx or .csv file, merged with the table&apos;s rows or replacing them</translation>
+    </message>
+    <message>
+        <source>把表格导出为 .xlsx 或 .csv 文件</source>
+        <translation>Export the table to an .xlsx or .csv file</translation>
+    </message>
+    <message>
+        <source>给选中的行从起始地址起按步长分配 IP 地址</source>
+        <translation>Give the selected rows IP addresses from a start address in steps</translation>
+    </message>
+    <message>
+        <source>表格的行按设备ID还是按 Mac 地址对应到列表中的设备</source>
+        <translation>Whether the table&apos;s rows match the listed devices by device ID or by MAC address</translation>
+    </message>
 </context>
 <context>
     <name>QueuedDeviceStore</name>

@@ -117,6 +117,9 @@ void TfrmAutoSetting::FormCreate()
     actImport = command("actImport", untRes::sAsImport, QStyle::SP_DialogOpenButton);
     actExport = command("actExport", untRes::sAsExport, QStyle::SP_DriveFDIcon);
     actAssignIP = command("actAssignIP", untRes::sAsAssign, QStyle::SP_ArrowRight);
+    actImport->setToolTip(untRes::sTipAsImport);
+    actExport->setToolTip(untRes::sTipAsExport);
+    actAssignIP->setToolTip(untRes::sTipAsAssign);
     connect(actImport, &QAction::triggered, this, &TfrmAutoSetting::actImportExecute);
     connect(actExport, &QAction::triggered, this, &TfrmAutoSetting::actExportExecute);
     connect(actAssignIP, &QAction::triggered, this, &TfrmAutoSetting::actAssignIPExecute);
@@ -222,6 +225,7 @@ void TfrmAutoSetting::FormCreate()
     lblBindingtype = named(new QLabel(untRes::sAsBindingType, pnl1), "lblBindingtype");
     cbbBindType = named(new QComboBox(pnl1), "cbbBindType");
     cbbBindType->addItems(untRes::sAsBindTypes);
+    cbbBindType->setToolTip(untRes::sTipAsBindType);
     btnCancel = named(new QPushButton(untRes::sAsClose, pnl1), "btnCancel");
     // Return in a cell editor must not close the window.
     btnCancel->setAutoDefault(false);

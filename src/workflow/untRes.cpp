@@ -144,6 +144,16 @@ const TableText sTipReprint{QT_TRANSLATE_NOOP("untRes", "重新打印列表中�
 const TableText sTipClear{QT_TRANSLATE_NOOP("untRes", "清空上面的设备列表")};
 const TableText sTipDesign{QT_TRANSLATE_NOOP("untRes", "编辑标签模板 report/print.fr3")};
 const TableText sTipPrintQry{QT_TRANSLATE_NOOP("untRes", "按时间查询、导出打印记录")};
+const TableText sTipTcpIP{QT_TRANSLATE_NOOP("untRes", "要连接的设备的 IP 地址，如 192.168.0.160")};
+const TableText sTipTcpPort{
+    QT_TRANSLATE_NOOP("untRes", "设备的 TCP 端口号，0-65535 的整数，通常为 502")};
+const TableText sTipAsImport{
+    QT_TRANSLATE_NOOP("untRes", "从 .xlsx 或 .csv 文件导入行，与表中的行合并或替换它们")};
+const TableText sTipAsExport{QT_TRANSLATE_NOOP("untRes", "把表格导出为 .xlsx 或 .csv 文件")};
+const TableText sTipAsAssign{
+    QT_TRANSLATE_NOOP("untRes", "给选中的行从起始地址起按步长分配 IP 地址")};
+const TableText sTipAsBindType{
+    QT_TRANSLATE_NOOP("untRes", "表格的行按设备ID还是按 Mac 地址对应到列表中的设备")};
 
 const TableText sAsInsert{QT_TRANSLATE_NOOP("untRes", "新增")};
 const TableText sAsEdit{QT_TRANSLATE_NOOP("untRes", "修改")};

@@ -139,6 +139,12 @@ extern const TableText sTipReprint;
 extern const TableText sTipClear;
 extern const TableText sTipDesign;
 extern const TableText sTipPrintQry;
+extern const TableText sTipTcpIP;
+extern const TableText sTipTcpPort;
+extern const TableText sTipAsImport;
+extern const TableText sTipAsExport;
+extern const TableText sTipAsAssign;
+extern const TableText sTipAsBindType;
 
 // Batch data window
 extern const TableText sAsInsert;

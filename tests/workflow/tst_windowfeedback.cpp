@@ -299,6 +299,9 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
         QVERIFY(f.Get<QLineEdit>("Edit7")->toolTip().contains("192.168.1.222"));
         QVERIFY(f.Get<QPushButton>("btnDevQry")->toolTip().contains("F5"));
+        TFrmTcpConnect tcp;
+        QVERIFY(tcp.edtTcpIP->toolTip().contains("192.168.0.160"));
+        QVERIFY(tcp.edtPort->toolTip().contains("65535"));
     }
 
     // Tab goes through the window top to bottom: the buttons, the list, the editor's fields in
