@@ -102,6 +102,8 @@ int main(int argc, char **argv)
     prompts.SetWindow(&window);
     prompts.SetStatusPane(window.findChild<QLabel *>(QStringLiteral("RzStatusPane1")));
     window.show();
+    // Wide enough for every column of the list, as on a 1366×768 screen.
+    window.resize(1300, 720);
     Wait(300);
 
     bool ok = true;
