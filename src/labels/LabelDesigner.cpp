@@ -200,6 +200,8 @@ LabelDesignerDialog::LabelDesignerDialog(LabelReport &report, QWidget *parent)
 
     FCanvas = new LabelDesignCanvas(report, this);
     auto *scroll = new QScrollArea(this);
+    // No tab stop of its own: a dialog opens in its first control, not in the page's frame.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(FCanvas);
     FCanvas->resize(FCanvas->sizeHint());
 

@@ -3,8 +3,10 @@
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
 #include "database/untFrmAssignIP.h"
+#include "labels/LabelDesigner.h"
 #include "link/untFrmTcpConnect.h"
 #include "workflow/ApplicationIcon.h"
+#include "workflow/BatchPreviewDialog.h"
 #include "workflow/ColumnFit.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
@@ -347,6 +349,13 @@ private slots:
         QCOMPARE(focusedOnShow(assign), QString("edtFrom"));
         TFrmCommuniType communi;
         QCOMPARE(focusedOnShow(communi), QString("rbUDP"));
+        LabelReport report;
+        QVERIFY(report.LoadFromFile(NETSET_BUILD_DIR "/report/print.fr3"));
+        LabelDesignerDialog designer(report);
+        // With nothing selected its fields are off: the first thing to do is add an object.
+        QCOMPARE(focusedOnShow(designer), QString("btnAddText"));
+        TBatchPreviewDialog preview(BatchPlan{});
+        QCOMPARE(focusedOnShow(preview), QString("tvPlan"));
     }
 
     // Ctrl+Q ends the program, Delete in the list clears it.
