@@ -197,6 +197,13 @@ private slots:
                         QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
+        // The questions (the designer's "保存对报表的修改吗？", a taken address) answer 是/否.
+        QMessageBox question(QMessageBox::Question, untRes::sAppTitle, "x",
+                             QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(question.button(QMessageBox::Yes)->text().startsWith(u'是'),
+                 qPrintable(question.button(QMessageBox::Yes)->text()));
+        QVERIFY2(question.button(QMessageBox::No)->text().startsWith(u'否'),
+                 qPrintable(question.button(QMessageBox::No)->text()));
         QCOMPARE(QString(untRes::sBtnDevQry), QString("搜索设备"));
         QCOMPARE(StateText(csSuccess), QString("成功"));
         // Dates read the same on a system whose locale is C or English.
