@@ -59,5 +59,6 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
     FSession.SetBatchPreview(settings.BatchPreview);
+    FSession.SetTcpParallel(settings.TcpParallel);
     FSession.SetPacing(PacerSettings::Read());
 }
