@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
+#include "workflow/AppSettings.h"
 #include "workflow/BatchConfig.h"
 
 #include <QDeadlineTimer>
@@ -74,18 +75,30 @@ QByteArray PlanText(const BatchPlan &plan)
 
 } // namespace
 
-// netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json] [--dry-run] [--force]
+// netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--tcp-parallel N] [--json] [--dry-run]
+// [--force]
 int RunBatch(QStringList args)
 {
     int wait = 2000;
     if (!TakeWait(args, QStringLiteral("--wait"), &wait))
         return exitUsage;
+    int tcpParallel = 0;
+    if (QString text; TakeOption(args, QStringLiteral("--tcp-parallel"), &text)) {
+        bool ok = false;
+        tcpParallel = text.toInt(&ok);
+        if (!ok || tcpParallel < 1 || tcpParallel > AppSettings::kMaxTcpParallel) {
+            std::fprintf(stderr, "--tcp-parallel: 1 to %d\n", AppSettings::kMaxTcpParallel);
+            return exitUsage;
+        }
+    }
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     const bool dryRun = TakeFlag(args, QStringLiteral("--dry-run"));
     const bool force = TakeFlag(args, QStringLiteral("--force"));
     CliSession cli;
     cli.Prompts.Force = force;
     ApplyStartupSettings(cli);
+    if (tcpParallel > 0)
+        cli.Session.SetTcpParallel(tcpParallel);
     UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;
