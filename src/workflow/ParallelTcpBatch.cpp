@@ -107,8 +107,15 @@ void ParallelTcpBatch::Handle(const Event &event)
     --FUnderWay;
     ++FFinished;
     DeviceListModel &devices = FContext.Devices;
-    // The row as planned, unless the list changed under the run (a reply handled meanwhile).
-    const int row = e.Row;
+    // The list may have changed while the exchange ran (a search from the progress dialog's
+    // event loop): the device is found again by its key, or has gone.
+    int row = e.Row;
+    if (row >= devices.Count() || devices.Row(row).Record.SysID != e.Item.Device.SysID)
+        row = devices.LastRowWithKey(e.Item.Device.SysID);
+    if (row < 0) {
+        Progress();
+        return;
+    }
     if (event.Ok) {
         // The configuration reply on this connection is this device's; anything else is
         // handled as a listener's reply and leaves the device unanswered.
