@@ -5,9 +5,12 @@
 #include "FakeSender.h"
 #include "FakeTcpConnections.h"
 #include "SampleDevice.h"
+#include "workflow/AppSettings.h"
 #include "workflow/NetsetSession.h"
 
+#include <QFile>
 #include <QSqlField>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -86,6 +89,33 @@ class TestParallelTcpBatch : public QObject
 {
     Q_OBJECT
 private slots:
+    // [APPSet] TcpParallel: 1 to 16; anything else falls back to the nearest sound value.
+    void setting_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("parallel");
+        QTest::newRow("missing") << QByteArray() << 1;
+        QTest::newRow("8") << QByteArray("TcpParallel=8") << 8;
+        QTest::newRow("16") << QByteArray("TcpParallel=16") << 16;
+        QTest::newRow("too many") << QByteArray("TcpParallel=40") << 16;
+        QTest::newRow("0") << QByteArray("TcpParallel=0") << 1;
+        QTest::newRow("not a number") << QByteArray("TcpParallel=many") << 1;
+    }
+    void setting()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, parallel);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        qputenv("NETSET_HOME", dir.path().toLocal8Bit());
+        QFile ini(dir.filePath("NetSet.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[APPSet]\r\n" + line + "\r\n");
+        ini.close();
+        QCOMPARE(AppSettings::Read().TcpParallel, parallel);
+        qunsetenv("NETSET_HOME");
+    }
+
     // Every outcome of one exchange ends the same whether the devices go one after the other or
     // several at once; the history keeps the run's order.
     void statesAsOneAtATime_data()
