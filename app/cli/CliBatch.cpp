@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
+#include "workflow/AppSettings.h"
 #include "workflow/BatchConfig.h"
 
 #include <QDeadlineTimer>
@@ -74,12 +75,22 @@ QByteArray PlanText(const BatchPlan &plan)
 
 } // namespace
 
-// netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json] [--dry-run] [--force] [--no-verify]
+// netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--tcp-parallel N] [--json] [--dry-run]
+// [--force] [--no-verify]
 int RunBatch(QStringList args)
 {
     int wait = 2000;
     if (!TakeWait(args, QStringLiteral("--wait"), &wait))
         return exitUsage;
+    int tcpParallel = 0;
+    if (QString text; TakeOption(args, QStringLiteral("--tcp-parallel"), &text)) {
+        bool ok = false;
+        tcpParallel = text.toInt(&ok);
+        if (!ok || tcpParallel < 1 || tcpParallel > AppSettings::kMaxTcpParallel) {
+            std::fprintf(stderr, "--tcp-parallel: 1 to %d\n", AppSettings::kMaxTcpParallel);
+            return exitUsage;
+        }
+    }
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     const bool dryRun = TakeFlag(args, QStringLiteral("--dry-run"));
     const bool force = TakeFlag(args, QStringLiteral("--force"));
@@ -90,6 +101,8 @@ int RunBatch(QStringList args)
     if (noVerify)
         cli.Session.SetVerifyAfterWrite(false);
     const bool verify = cli.Session.VerifyAfterWrite();
+    if (tcpParallel > 0)
+        cli.Session.SetTcpParallel(tcpParallel);
     UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;

@@ -6,6 +6,7 @@
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
 #include "workflow/FormatCheck.h"
+#include "workflow/ParallelTcpBatch.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
 
@@ -300,6 +301,11 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
         return true;
     };
 
+    // Several devices at once over TCP; done with them before the run returns.
+    std::optional<ParallelTcpBatch> parallel;
+    if (context.OverTcp && context.TcpParallel > 1)
+        parallel.emplace(context, int(plan.Writes().size()), sent);
+
     for (const BatchPlanItem &item : plan.Items) {
         if (item.Row < 0)
             continue;
@@ -317,8 +323,14 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
             out.BadValues << item.Key + QStringLiteral("：") + BadValueText(item.Values);
             break;
         case BatchSkip::None:
-            if (!send(item, row))
+            if (parallel) {
+                if (!parallel->Start(item, row)) {
+                    out.Cancelled = true;
+                    return out;
+                }
+            } else if (!send(item, row)) {
                 return out;
+            }
             break;
         default:
             break;

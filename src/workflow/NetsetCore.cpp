@@ -60,5 +60,6 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
     FSession.SetBindType(settings.BindType);
     FSession.SetBatchPreview(settings.BatchPreview);
     FSession.SetVerifyAfterWrite(settings.VerifyAfterWrite);
+    FSession.SetTcpParallel(settings.TcpParallel);
     FSession.SetPacing(PacerSettings::Read());
 }

@@ -442,6 +442,8 @@ bool NetsetSession::ConfigureBatch()
                           const DeviceRecord &device) { return QueueConfigUdp(frame, device); },
         .HandleReply = [this](const QByteArray &reply,
                               const QString &from) { ProcessReply(reply, from); },
+        .TcpParallel = FTcpParallel,
+        .NewTcpClient = FNewTcpClient,
     };
     QList<BatchSent> sent;
     const BatchOutcome outcome = ExecuteBatch(context, plan, &sent);

@@ -77,6 +77,14 @@ public:
     // A batch run shows its plan first ([APPSet] BatchPreview).
     bool BatchPreview() const { return FBatchPreview; }
     void SetBatchPreview(bool on) { FBatchPreview = on; }
+    // Devices a batch over TCP configures at once ([APPSet] TcpParallel), each on a connection
+    // of its own made by the factory (a QtTcpClient unless set); 1 uses the session's client.
+    int TcpParallel() const { return FTcpParallel; }
+    void SetTcpParallel(int count) { FTcpParallel = count; }
+    void SetTcpClientFactory(std::function<std::unique_ptr<ITcpClient>()> factory)
+    {
+        FNewTcpClient = std::move(factory);
+    }
 
     // A device that answered a write with success is searched again and checked
     // ([APPSet] VerifyAfterWrite).
@@ -208,6 +216,8 @@ private:
     QList<PacedDevice> FPaced;
     QHash<QByteArray, QList<int>> FRowsByMac; // while the run queues its frames
     bool FBatchPreview = true;
+    int FTcpParallel = 1;
+    std::function<std::unique_ptr<ITcpClient>()> FNewTcpClient;
     QHash<QString, qint64> FHistoryOf; // device key -> ConfigLog entry awaiting its outcome
     QList<ConfigOutcome> FOutcomes;    // decided, not yet written
     int FReplyDepth = 0;

@@ -446,6 +446,10 @@ private:
             TcpSend(conn, reply.left(at));
             FDelayed.emplace(Clock::now() + std::chrono::milliseconds(kSplitPauseMs),
                              Delayed{id, reply.mid(at)});
+        } else if (command == cmdConfigCommand && FOptions.FrameDelayUs > 0) {
+            // Each device over TCP works on its own frame: the others are served meanwhile.
+            FDelayed.emplace(Clock::now() + std::chrono::microseconds(FOptions.FrameDelayUs),
+                             Delayed{id, reply});
         } else {
             TcpSend(conn, reply);
         }
