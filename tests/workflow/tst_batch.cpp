@@ -4,6 +4,7 @@
 #include "FakeTcpClient.h"
 #include "SampleDevice.h"
 #include "workflow/BatchConfig.h"
+#include "workflow/DeviceListModel.h"
 #include "workflow/NetsetSession.h"
 
 #include <QSignalSpy>
@@ -275,6 +276,42 @@ private slots:
         QVERIFY(f.prompts.Messages.isEmpty());
         QCOMPARE(busy.count(), 4);
         QVERIFY(!f.session.ConfigureBusy());
+    }
+
+    // The columns' places are kept from row to row only while the rows have the same columns.
+    void eachRowReadByItsOwnColumns()
+    {
+        DeviceListModel devices;
+        for (DeviceRecord d : {Device(1, "00-00-00-00-00-01"), Device(2, "00-00-00-00-00-02")}) {
+            d.SysID = DeviceKey(d, 0);
+            devices.UpsertDevice(d);
+        }
+        const QSqlRecord first = Row({.DevID = "1", .IPAddr = "10.0.0.11"});
+        // The same columns in the opposite order.
+        const QSqlRecord second = Row({.DevID = "2", .IPAddr = "10.0.0.12", .Port = 600});
+        QSqlRecord reversed;
+        for (int i = second.count() - 1; i >= 0; --i)
+            reversed.append(second.field(i));
+        // One more column in front.
+        QSqlRecord shifted = Row({.DevID = "1", .IPAddr = "10.0.0.21"});
+        QSqlField id("ID", QMetaType::fromType<int>());
+        id.setValue(7);
+        shifted.insert(0, id);
+        QSqlRecord broken = first;
+        broken.remove(broken.indexOf("Gateway"));
+
+        const BatchPlan plan = PlanBatch(devices, 0, {first, reversed, shifted});
+        QVERIFY(plan.Error.isEmpty());
+        QCOMPARE(plan.Items.size(), 3);
+        QCOMPARE(plan.Items[0].Values.IPAddr, QString("10.0.0.11"));
+        QCOMPARE(plan.Items[1].Row, 1);
+        QCOMPARE(plan.Items[1].Values.IPAddr, QString("10.0.0.12"));
+        QCOMPARE(plan.Items[1].Values.Port, QString("600"));
+        QCOMPARE(plan.Items[1].Values.Gateway, QString("10.0.0.254"));
+        QCOMPARE(plan.Items[2].Values.IPAddr, QString("10.0.0.21"));
+        QCOMPARE(plan.Items[2].Values.Port, QString("502"));
+        QCOMPARE(PlanBatch(devices, 0, {first, broken}).Error,
+                 QString("批量数据表缺少字段 \"Gateway\""));
     }
 
     // The preview's plan is what the run then sends, frame for frame; 取消 sends nothing.
