@@ -4,11 +4,13 @@
 #include "workflow/DeviceStore.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // The store of the window and netset-cli: every database write a reply or a print causes runs
 // on a database thread with its own connection, so the caller's thread never waits on the
@@ -44,7 +46,8 @@ public:
 
     // Runs write on the database thread after everything queued before it.
     void Queue(const DatabaseWrite &write);
-    // The labels of one job, in one transaction.
+    // The labels of one job, in one transaction with those of the jobs after it that come
+    // before the database thread begins to write them.
     void AddPrintRecords(const QList<DeviceRecord> &records, bool reprint);
 
     // Writes queued and not yet done.
@@ -70,4 +73,14 @@ private:
     QElapsedTimer FProgress; // since the last write done or the first one queued
     QTimer FWatch;
     std::function<void(const QString &)> FOnProblem;
+
+    // Print log records queued and not yet taken by the database thread.
+    struct PrintLogWrite
+    {
+        QMutex Lock;
+        QList<DeviceRecord> Records;
+        bool Reprint = false;
+        bool Taken = false;
+    };
+    std::weak_ptr<PrintLogWrite> FOpenPrintLog;
 };
