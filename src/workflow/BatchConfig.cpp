@@ -117,15 +117,17 @@ namespace {
 
 void FindConflicts(const DeviceListModel &devices, BatchPlan &plan)
 {
+    const QList<const BatchPlanItem *> writes = plan.Writes();
     QHash<QString, const BatchPlanItem *> byNewIP;
-    QSet<int> writtenRows;
-    for (const BatchPlanItem *item : plan.Writes())
-        writtenRows.insert(item->Row);
+    byNewIP.reserve(writes.size());
+    QList<bool> written(devices.Count(), false);
+    for (const BatchPlanItem *item : writes)
+        written[item->Row] = true;
     QHash<QString, QList<int>> listedByIP; // rows outside the plan, by the address they show
     for (int r = 0; r < devices.Count(); ++r)
-        if (!writtenRows.contains(r))
+        if (!written[r])
             listedByIP[devices.Row(r).IPText.trimmed()] << r;
-    for (const BatchPlanItem *item : plan.Writes()) {
+    for (const BatchPlanItem *item : writes) {
         const QString ip = item->Values.IPAddr.trimmed();
         if (const BatchPlanItem *first = byNewIP.value(ip); first && first->Row != item->Row)
             plan.Conflicts << QCoreApplication::translate("BatchPlan",
