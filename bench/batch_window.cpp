@@ -190,7 +190,7 @@ void Click(const QTemporaryDir &dir, int rows, int runs)
     Fill(dm.Database(), rows);
     Window window(dm.Database());
     const int row = rows / 2;
-    double worst = 0;
+    QList<double> all;
     const double shipped = Best(runs, [&] {
         const bool now = window.IsSet(row);
         const int enabled = window.Shown.second;
@@ -198,7 +198,7 @@ void Click(const QTemporaryDir &dir, int rows, int runs)
         if (window.IsSet(row) == now || window.Shown.second != enabled + (now ? -1 : 1))
             std::printf("  (unexpected: row %d still %d, %d enabled)\n", row, int(now),
                         window.Shown.second);
-        worst = std::max(worst, s);
+        all << s;
         return s;
     });
     const QVariant id = window.Model.IdOfRow(row);
@@ -213,8 +213,9 @@ void Click(const QTemporaryDir &dir, int rows, int runs)
                 qFatal("update: %s", qPrintable(q.lastError().text()));
         });
     });
-    std::printf("one 启用 click at %d rows (best of %d, slowest %.2f ms)\n", rows, runs,
-                worst * 1e3);
+    std::sort(all.begin(), all.end());
+    std::printf("one 启用 click at %d rows (best of %d; median %.2f ms, slowest %.2f ms)\n", rows,
+                runs, all[all.size() / 2] * 1e3, all.last() * 1e3);
     std::printf("  TAutoSetModel::WriteIsSet and the row count  %7.2f ms  (goal <= 20 ms)\n",
                 shipped * 1e3);
     std::printf("  reference: the same update alone             %7.2f ms  ratio %.2f\n",
