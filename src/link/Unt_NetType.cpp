@@ -239,8 +239,10 @@ std::optional<QByteArray> BuildConfigCommand(const ConfigCommandFields &fields)
     if (fields.DevicePort < 0 || fields.DevicePort > 65535 || fields.ServerPort < 0 ||
         fields.ServerPort > 65535)
         return std::nullopt;
-    QByteArray frame = FramePreamble();
-    frame.resize(kConfigCommandSize, '\0');
+    // Made at its full size at once: a batch builds one for every row.
+    static const QByteArray preamble = FramePreamble();
+    QByteArray frame(kConfigCommandSize, '\0');
+    std::memcpy(frame.data(), preamble.constData(), preamble.size());
     frame[kCommandOffset] = char(cmdConfigCommand);
     int written = TextToField(fields.Name, kNameWidth, MutableBytes(frame, 34));
     frame[33] = char(std::clamp(fields.NameLen, 0, written));
