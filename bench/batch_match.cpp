@@ -141,7 +141,9 @@ void Matching(const QList<int> &sizes, int runs, bool oldScan)
         DeviceListModel devices;
         devices.BeginBulk();
         for (int i = 0; i < n; ++i)
-            devices.UpsertDevice(Device(i));
+            // As the listener lists a device: decoded from its report.
+            devices.UpsertDevice(
+                DecodeReport(EncodeReport(Device(i), Device(i).DevName.toLatin1()), 0));
         devices.EndBulk();
         // In address order, descending: the old walk goes half the list on average.
         const QList<QSqlRecord> rows = Rows(dir, n);
