@@ -82,8 +82,9 @@ enum class Log
 };
 
 // One run: the list's labels printed (as a first print), the file finished and, with a log,
-// every label logged. Seconds.
-double Run(const QTemporaryDir &dir, int labels, Log how, int run)
+// every label logged. Seconds; *printed: until the file was finished (the window's thread is
+// free again then).
+double Run(const QTemporaryDir &dir, int labels, Log how, int run, double *printed = nullptr)
 {
     DeviceListModel devices;
     List(devices, labels);
@@ -117,6 +118,8 @@ double Run(const QTemporaryDir &dir, int labels, Log how, int run)
     const PrintLabelsResult result = PrintDeviceLabels(report, devices, log, false, &prompts);
     if (!file.Finish(&error))
         qFatal("%s", qPrintable(error));
+    if (printed)
+        *printed = double(t.nsecsElapsed()) / 1e9;
     if (store && !store->WaitWritten(30000))
         qFatal("print log not written within 30 s");
     const double seconds = double(t.nsecsElapsed()) / 1e9;
@@ -150,10 +153,12 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     Run(dir, 3, Log::Queued, -1); // fonts, the PDF engine and the SQL driver loaded once
     // Alternately, so that the machine's load falls on all three alike; the best of each.
-    double plain = 1e30, queued = 1e30, direct = 1e30;
+    double plain = 1e30, queued = 1e30, direct = 1e30, printedQueued = 1e30;
     for (int r = 0; r < runs; ++r) {
         plain = std::min(plain, Run(dir, labels, Log::None, r));
-        queued = std::min(queued, Run(dir, labels, Log::Queued, r));
+        double free = 0;
+        queued = std::min(queued, Run(dir, labels, Log::Queued, r, &free));
+        printedQueued = std::min(printedQueued, free);
         direct = std::min(direct, Run(dir, labels, Log::Direct, r));
     }
     std::printf("%d labels to one PDF, %d jobs (best of %d)\n", labels, (labels + 2) / 3, runs);
@@ -161,6 +166,8 @@ int main(int argc, char **argv)
     std::printf("  print log on the database thread (window)     %8.1f ms  ratio %.2f (goal <= "
                 "1.5)\n",
                 queued * 1e3, queued / plain);
+    std::printf("    of which until the last job was printed      %8.1f ms  ratio %.2f\n",
+                printedQueued * 1e3, printedQueued / plain);
     std::printf("  print log one transaction per job (CLI)       %8.1f ms  ratio %.2f\n",
                 direct * 1e3, direct / plain);
     return 0;
