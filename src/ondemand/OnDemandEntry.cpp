@@ -1,0 +1,16 @@
+#include "ondemand/CupsQueues.h"
+#include "ondemand/OnDemandApi.h"
+#include "ondemand/ZintCode128.h"
+
+extern "C" Q_DECL_EXPORT const OnDemandApi *netset_ondemand_api()
+{
+    static const OnDemandApi api{
+        .Version = OnDemandApi::kVersion,
+        .DefaultQueue = CupsQueues::DefaultQueue,
+        .QueueUsable = CupsQueues::QueueUsable,
+        .PrintResolution = CupsQueues::PrintResolution,
+        .SubmitPdf = CupsQueues::SubmitPdf,
+        .Code128CModules = ZintCode128Modules,
+    };
+    return &api;
+}
