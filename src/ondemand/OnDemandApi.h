@@ -1,10 +1,13 @@
 #pragma once
 
+#include "sheets/SheetTable.h"
+
 #include <QByteArray>
 #include <QString>
 
 // What lives in libnetset-ondemand.so, loaded on first use (OnDemandLibrary): the calls into
-// CUPS and zint, whose libraries a start that prints nothing must not load. Both sides are
+// CUPS, zint, libzip and libxlsxwriter, whose libraries a start that prints and reads no
+// workbook must not load. Both sides are
 // built together; the version only guards against a stray copy of another build.
 struct OnDemandApi
 {
@@ -23,6 +26,13 @@ struct OnDemandApi
                      const QByteArray &media, int timeoutMs, QString *message);
     // The Code 128 Set C modules of a digit text, as Code128CModules returns them.
     QString (*Code128CModules)(const QString &digits, QString *error);
+    // A zip container in memory (the bytes outlive it), or null; its parts up to maxSize.
+    void *(*OpenZip)(const QByteArray &bytes);
+    bool (*ReadZipPart)(void *zip, const QString &name, qint64 maxSize, QByteArray *bytes);
+    void (*CloseZip)(void *zip);
+    // A workbook of one sheet, as XlsxWriter::Write.
+    bool (*WriteXlsx)(const SheetOutRows &rows, const QString &sheetName, QByteArray *bytes,
+                      QString *error);
 };
 
 extern "C" {
