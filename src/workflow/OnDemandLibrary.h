@@ -4,8 +4,9 @@
 
 struct OnDemandApi;
 
-// libnetset-ondemand.so, loaded with the first label printed or drawn, so that a start that
-// does neither maps none of CUPS, zint and what they pull in. Looked for beside the program
+// libnetset-ondemand.so, loaded with the first label printed or drawn or workbook read or
+// written, so that a start that does none of these maps none of CUPS, zint, libzip,
+// libxlsxwriter and what they pull in. Looked for beside the program
 // (lib/netset, the build folder's layout), where it is installed (../lib/netset from the
 // program), then in the build folder (tests run from folders of their own).
 namespace OnDemandLibrary {
