@@ -369,6 +369,10 @@
         <translation>Cannot render the print job for printer &quot;%1&quot;</translation>
     </message>
     <message>
+        <source>无法载入 %1：%2</source>
+        <translation>Cannot load %1: %2</translation>
+    </message>
+    <message>
         <source>无法连接打印服务: %1</source>
         <translation>Cannot reach the print service: %1</translation>
     </message>

@@ -1,19 +1,7 @@
 #include "labels/Code128.h"
 
-#include <memory>
-#include <zint.h>
-
-namespace {
-
-// Start C, the first character zint emits when the whole text goes into Set C.
-constexpr QLatin1StringView kStartC("11010011100");
-
-struct SymbolDeleter
-{
-    void operator()(zint_symbol *symbol) const { ZBarcode_Delete(symbol); }
-};
-
-} // namespace
+#include "ondemand/OnDemandApi.h"
+#include "workflow/OnDemandLibrary.h"
 
 QString Code128CDigits(const QString &text)
 {
@@ -36,27 +24,7 @@ QString Code128CModules(const QString &text, QString *error)
     if (digits.isEmpty())
         return fail(QStringLiteral("Code 128 C needs digits, got \"%1\"").arg(text));
 
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
-    if (!symbol)
-        return fail(QStringLiteral("zint: out of memory"));
-    symbol->symbology = BARCODE_CODE128;
-    const QByteArray bytes = digits.toLatin1();
-    const int rc = ZBarcode_Encode(
-        symbol.get(), reinterpret_cast<const unsigned char *>(bytes.data()), int(bytes.size()));
-    if (rc >= ZINT_ERROR || symbol->rows != 1)
-        return fail(QStringLiteral("zint: %1").arg(QString::fromLatin1(symbol->errtxt)));
-
-    QString modules;
-    modules.reserve(symbol->width);
-    for (int x = 0; x < symbol->width; ++x) {
-        // zint keeps each row as a bit set, module x in bit (x % 8) of byte x / 8.
-        const bool bar = (symbol->encoded_data[0][x >> 3] >> (x & 7)) & 1;
-        modules += bar ? u'1' : u'0';
-    }
-    // zint picks the code sets itself; a digit text must still come out as Set C alone:
-    // start C, one character per digit pair, the check character and the stop pattern.
-    const qsizetype expected = 11 * (digits.size() / 2 + 2) + 13;
-    if (!modules.startsWith(kStartC) || modules.size() != expected)
-        return fail(QStringLiteral("zint did not encode \"%1\" in Set C").arg(digits));
-    return modules;
+    // zint is loaded with the first label drawn.
+    const OnDemandApi *zint = OnDemandLibrary::Api(error);
+    return zint ? zint->Code128CModules(digits, error) : QString();
 }

@@ -1,12 +1,14 @@
 #include "sheets/XlsxReader.h"
 
+#include "ondemand/OnDemandApi.h"
+#include "workflow/OnDemandLibrary.h"
+
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
 
 #include <cmath>
 #include <memory>
-#include <zip.h>
 
 namespace {
 
@@ -14,43 +16,39 @@ namespace {
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 // A part larger than this when unpacked is refused (a zip bomb would exhaust memory).
-constexpr zip_uint64_t kMaxPartSize = 256u * 1024 * 1024;
+constexpr qint64 kMaxPartSize = 256LL * 1024 * 1024;
 
 QString Tr(const char *text)
 {
     return QString::fromUtf8(text);
 }
 
-struct ZipCloser
+// The container through libzip, which is loaded with the first workbook read.
+class ZipContainer
 {
-    void operator()(zip_t *zip) const { zip_discard(zip); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-
-// One part of the container; false when it is absent or unreadable.
-bool ReadPart(zip_t *zip, const QString &name, QByteArray *bytes)
-{
-    const QByteArray path = name.toUtf8();
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(zip, path.constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        return false;
-    if (stat.size > kMaxPartSize)
-        return false;
-    zip_file_t *file = zip_fopen(zip, path.constData(), 0);
-    if (!file)
-        return false;
-    bytes->resize(qsizetype(stat.size));
-    zip_int64_t got = 0;
-    while (got < zip_int64_t(stat.size)) {
-        const zip_int64_t n = zip_fread(file, bytes->data() + got, stat.size - got);
-        if (n <= 0)
-            break;
-        got += n;
+public:
+    ZipContainer(const OnDemandApi &api, const QByteArray &bytes)
+        : FApi(api), FZip(api.OpenZip(bytes))
+    {
     }
-    zip_fclose(file);
-    return got == zip_int64_t(stat.size);
-}
+    ~ZipContainer()
+    {
+        if (FZip)
+            FApi.CloseZip(FZip);
+    }
+    ZipContainer(const ZipContainer &) = delete;
+    ZipContainer &operator=(const ZipContainer &) = delete;
+    bool IsOpen() const { return FZip; }
+    // One part of the container; false when it is absent or unreadable.
+    bool ReadPart(const QString &name, QByteArray *bytes) const
+    {
+        return FApi.ReadZipPart(FZip, name, kMaxPartSize, bytes);
+    }
+
+private:
+    const OnDemandApi &FApi;
+    void *FZip;
+};
 
 // Strings keep characters XML cannot carry as _xHHHH_.
 QString Unescaped(const QString &text)
@@ -173,24 +171,16 @@ bool XlsxReader::Read(const QByteArray &bytes, SheetRows *rows, QString *error)
             *error = text;
         return false;
     };
-    zip_error_t zipError;
-    zip_error_init(&zipError);
-    zip_source_t *source =
-        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &zipError);
-    if (!source) {
-        zip_error_fini(&zipError);
+    const OnDemandApi *api = OnDemandLibrary::Api(error);
+    if (!api)
+        return false;
+    const ZipContainer zip(*api, bytes);
+    if (!zip.IsOpen())
         return fail(Tr("不是 Excel 工作簿 (.xlsx)"));
-    }
-    ZipHandle zip(zip_open_from_source(source, ZIP_RDONLY, &zipError));
-    zip_error_fini(&zipError);
-    if (!zip) {
-        zip_source_free(source);
-        return fail(Tr("不是 Excel 工作簿 (.xlsx)"));
-    }
 
     // The first sheet is the first <sheet> of the workbook, found through its relationship.
     QByteArray part;
-    if (!ReadPart(zip.get(), QStringLiteral("xl/workbook.xml"), &part))
+    if (!zip.ReadPart(QStringLiteral("xl/workbook.xml"), &part))
         return fail(Tr("不是 Excel 工作簿 (.xlsx)：缺少 xl/workbook.xml"));
     QString sheetId;
     {
@@ -209,7 +199,7 @@ bool XlsxReader::Read(const QByteArray &bytes, SheetRows *rows, QString *error)
         return fail(Tr("工作簿中没有工作表"));
 
     QString sheetPath, stringsPath = QStringLiteral("xl/sharedStrings.xml");
-    if (!ReadPart(zip.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), &part))
+    if (!zip.ReadPart(QStringLiteral("xl/_rels/workbook.xml.rels"), &part))
         return fail(Tr("工作簿内容损坏：缺少 xl/_rels/workbook.xml.rels"));
     {
         QXmlStreamReader xml(part);
@@ -231,7 +221,7 @@ bool XlsxReader::Read(const QByteArray &bytes, SheetRows *rows, QString *error)
         return fail(Tr("工作簿内容损坏：找不到第一个工作表"));
 
     QStringList shared;
-    if (ReadPart(zip.get(), stringsPath, &part)) {
+    if (zip.ReadPart(stringsPath, &part)) {
         QXmlStreamReader xml(part);
         while (!xml.atEnd()) {
             if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
@@ -241,7 +231,7 @@ bool XlsxReader::Read(const QByteArray &bytes, SheetRows *rows, QString *error)
             return fail(Tr("工作簿内容损坏：") + xml.errorString());
     }
 
-    if (!ReadPart(zip.get(), sheetPath, &part))
+    if (!zip.ReadPart(sheetPath, &part))
         return fail(Tr("工作簿内容损坏：缺少 ") + sheetPath);
     QXmlStreamReader xml(part);
     SheetRow row;

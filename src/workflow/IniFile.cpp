@@ -4,10 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
+
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -102,8 +107,79 @@ enum class LoadResult
     TooLarge
 };
 
+// The file's size and modification time, as the file system tells them.
+struct Stamp
+{
+    std::filesystem::file_time_type Modified;
+    std::uintmax_t Size = 0;
+    bool operator==(const Stamp &) const = default;
+};
+
+bool StampOf(const QString &path, Stamp *stamp)
+{
+    std::error_code error;
+    const std::filesystem::path native(QFile::encodeName(path).toStdString());
+    stamp->Modified = std::filesystem::last_write_time(native, error);
+    if (error)
+        return false;
+    stamp->Size = std::filesystem::file_size(native, error);
+    return !error;
+}
+
+// Start-up reads every setting separately; the file is read once while it stays unchanged. A
+// file modified within the last second is read again each time: a change in the same tick of
+// a coarse file clock would keep its stamp.
+class ContentCache
+{
+public:
+    bool Find(const QString &path, const Stamp &stamp, Content *content)
+    {
+        QMutexLocker lock(&FMutex);
+        const auto it = FEntries.constFind(path);
+        if (it == FEntries.cend() || !(it->Of == stamp))
+            return false;
+        *content = it->Text;
+        return true;
+    }
+    void Keep(const QString &path, const Stamp &stamp, const Content &content)
+    {
+        using namespace std::chrono_literals;
+        if (stamp.Modified > std::filesystem::file_time_type::clock::now() - 1s)
+            return Forget(path);
+        QMutexLocker lock(&FMutex);
+        // A handful of settings files per program; tests go through many.
+        if (FEntries.size() >= 16)
+            FEntries.clear();
+        FEntries.insert(path, {stamp, content});
+    }
+    void Forget(const QString &path)
+    {
+        QMutexLocker lock(&FMutex);
+        FEntries.remove(path);
+    }
+
+private:
+    struct Entry
+    {
+        Stamp Of;
+        Content Text;
+    };
+    QMutex FMutex;
+    QHash<QString, Entry> FEntries;
+};
+
+ContentCache &Cache()
+{
+    static ContentCache cache;
+    return cache;
+}
+
 LoadResult Load(const QString &path, Content *content, QString *error)
 {
+    Stamp stamp;
+    const bool stamped = StampOf(path, &stamp);
+    if (stamped && Cache().Find(path, stamp, content))
+        return LoadResult::Loaded;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Missing;
@@ -117,6 +193,9 @@ LoadResult Load(const QString &path, Content *content, QString *error)
     QByteArray data = file.readAll();
     content->Bom = data.startsWith(kBom);
     content->Body = content->Bom ? data.mid(kBom.size()) : data;
+    // Read after the stamp was taken: a change in between gives a new stamp next time.
+    if (stamped && stamp.Size == std::uintmax_t(data.size()))
+        Cache().Keep(path, stamp, *content);
     return LoadResult::Loaded;
 }
 
@@ -292,8 +371,12 @@ bool Write(const QString &path, const QString &section, const QString &key, cons
             return false;
         }
     }
+    // Nothing to change: the file (and its time) stays as it is, and nothing waits on the disk.
+    if (out == content.Body)
+        return true;
     if (content.Bom)
         out.prepend(kBom);
+    Cache().Forget(path);
     // A folder we may not create files in can still hold a writable NetSet.ini.
     return SafeSave::WriteFile(path, out, error, true);
 }

@@ -5,8 +5,9 @@
 // Ordinary Windows INI text: section and key names match without regard to case, values are
 // kept verbatim, and a write changes only the one line it concerns (comments, other keys and
 // their order survive). The file's own text is UTF-8 when it is valid UTF-8, else GBK,
-// whatever code page the devices speak; a UTF-8 byte-order mark is skipped and kept. Every
-// call is a separate access to the file; nothing is cached.
+// whatever code page the devices speak; a UTF-8 byte-order mark is skipped and kept. The file's
+// text is kept in memory while its size and modification time stay the same (a file changed
+// within the last second is read again each time); a write that changes nothing writes nothing.
 namespace IniFile {
 
 // Settings files are a few hundred bytes; one far larger is not ours to read or rewrite.

@@ -8,6 +8,7 @@
 #include "labels/LabelReport.h"
 #include "labels/untfrmPrintReport.h"
 #include "sheets/SheetFile.h"
+#include "workflow/AfterFirstPaint.h"
 #include "workflow/AppSettings.h"
 #include "workflow/AutoSearchTimer.h"
 #include "workflow/CardMenu.h"
@@ -361,9 +362,13 @@ void Tfrm_NetsetMain::FormShow()
     pnlPrintOpt->setVisible(FReportLoaded);
     WindowState::Restore(this, RzListView1->header());
     // Without its database the tool would find no batch rows and log no labels without a word.
-    QString problem;
-    if (FServices.DM && !FServices.DM->CheckDatabase(&problem, true))
-        FServices.Prompts.ShowMessage(problem);
+    // Said once the window shows: the first picture needs no database.
+    if (FServices.DM)
+        AfterFirstPaint::Run(this, [this] {
+            QString problem;
+            if (!FServices.DM->CheckDatabase(&problem, true))
+                FServices.Prompts.ShowMessage(problem);
+        });
 }
 
 bool Tfrm_NetsetMain::LoadLabelTemplate()

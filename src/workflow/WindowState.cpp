@@ -28,9 +28,13 @@ void Restore(QWidget *window, QHeaderView *columns)
         bool visible = false;
         for (const QScreen *screen : QGuiApplication::screens())
             visible = visible || screen->availableGeometry().intersects(wanted);
-        window->resize(wanted.size().expandedTo(window->minimumSize()));
+        const QSize size = wanted.size().expandedTo(window->minimumSize());
+        // The place saved is the inside's, as setGeometry takes it; move() would place the
+        // frame there and shift the window by its frame on every start.
         if (visible)
-            window->move(wanted.topLeft());
+            window->setGeometry(QRect(wanted.topLeft(), size));
+        else
+            window->resize(size);
     }
     if (ReadBoolSetting(QStringLiteral("Maximized"), false, kSection))
         window->setWindowState(window->windowState() | Qt::WindowMaximized);

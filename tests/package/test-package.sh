@@ -62,6 +62,11 @@ check "depends on the fonts and on what dpkg-shlibdeps found" \
          dpkg-deb -f '$deb' Depends | grep -q fonts-liberation2 &&
          dpkg-deb -f '$deb' Depends | grep -q libqt6core6"
 
+check "printing and barcodes: the library loaded on first use, its libraries in Depends" sh -c "
+  dpkg-deb -c '$deb' | grep -q ' ./usr/lib/netset/libnetset-ondemand.so\$' &&
+  dpkg-deb -f '$deb' Depends | grep -q libcups2 &&
+  dpkg-deb -f '$deb' Depends | grep -q libzint"
+
 installed=yes
 if ! dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
   DEBIAN_FRONTEND=noninteractive apt-get install -f -y -qq >>"$work/dpkg.log" 2>&1 ||
@@ -104,6 +109,10 @@ check "the window wrote its settings into the per-user folder" test -f "$userdir
 check "a later start keeps the user's database" sh -c "
   '$as_user' netset-cli paths >/dev/null &&
   sqlite3 '$userdir/DATA/data_NetSet.db' 'select count(*) from PrintReport' | grep -qx 1"
+check "the library loaded on first use finds its libraries" sh -c "
+  ! ldd /usr/lib/netset/libnetset-ondemand.so | grep -q 'not found'"
+check "netset and netset-cli map neither CUPS nor zint until they print" sh -c "
+  ! ldd /usr/bin/netset /usr/bin/netset-cli | grep -Eq 'libcups|libzint'"
 check "desktop-file-validate" desktop-file-validate /usr/share/applications/netset.desktop
 check "appstreamcli validate --no-net" appstreamcli validate --no-net /usr/share/metainfo/netset.metainfo.xml
 for page in netset netset-cli; do

@@ -3,6 +3,7 @@
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
 #include "SampleDevice.h"
+#include "database/untDM.h"
 #include "link/untFrmTcpConnect.h"
 #include "sheets/SheetFile.h"
 #include "workflow/IniFile.h"
@@ -41,6 +42,20 @@
 #include <memory>
 
 namespace {
+
+// Whether any widget has painted yet.
+class PaintSeen : public QObject
+{
+public:
+    PaintSeen() { qApp->installEventFilter(this); }
+    ~PaintSeen() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Seen = Seen || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool Seen = false;
+};
 
 class WindowPrompts : public FakePrompts
 {
@@ -752,6 +767,32 @@ private slots:
         f.Show();
         QVERIFY(f.w->isVisible());
         QCOMPARE(f.w->windowTitle(), QString("网络参数配置工具"));
+    }
+
+    // A database that does not open is said at start-up, once the window has shown.
+    void missingDatabaseSaidAfterTheWindowShows()
+    {
+        Home home;
+        DatabaseSettings settings;
+        settings.Path = home.Dir.filePath("DATA/absent.db");
+        TDM dm(settings);
+        Window f;
+        f.w = std::make_unique<Tfrm_NetsetMain>(NetsetServices{.Prompts = f.prompts,
+                                                               .Sender = f.sender,
+                                                               .TcpClient = f.tcp,
+                                                               .Clock = f.clock,
+                                                               .ListenPort = quint16(0),
+                                                               .DM = &dm});
+        PaintSeen paints;
+        bool painted = false;
+        f.prompts.OnMessage = [&] { painted = paints.Seen; };
+        f.w->show();
+        QVERIFY(f.prompts.Messages.isEmpty());
+        QTRY_COMPARE(f.prompts.Messages.size(), 1);
+        QVERIFY2(f.prompts.Messages[0].startsWith(u"无法打开数据库："),
+                 qPrintable(f.prompts.Messages[0]));
+        QVERIFY(f.prompts.Messages[0].contains(settings.Description()));
+        QVERIFY(painted);
     }
 
     void tcpSearchListsOneDevice()

@@ -120,7 +120,8 @@ private slots:
     void missingDatabaseToldOnceAtStartUp()
     {
         Station s(false);
-        QCOMPARE(s.prompts.Messages.size(), 1);
+        // Said once the window has shown.
+        QTRY_COMPARE(s.prompts.Messages.size(), 1);
         QVERIFY(s.prompts.Messages.first().contains("data_NetSet.db"));
         s.Report(5); // enrolment fails silently from now on
         QCOMPARE(s.prompts.Messages.size(), 1);

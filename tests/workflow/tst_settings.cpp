@@ -3,6 +3,7 @@
 #include "workflow/IniFile.h"
 #include "workflow/untPublicFunction.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -105,6 +106,33 @@ private slots:
         QCOMPARE(
             ReadSetting("SerachWriterTime", "none", "QiroAppSet", FDir.filePath("missing.ini")),
             QString("none"));
+    }
+
+    // Reads come from memory while the file is unchanged: a file rewritten by someone else, even
+    // to the same size, reads anew; a write that changes nothing leaves the file untouched.
+    void keptTextFollowsTheFile()
+    {
+        const QString path = FDir.filePath("NetSet.ini");
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+        WriteAll(path, "[APPSet]\r\nBindType=0\r\n");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(ReadSetting("BindType"), QString("0"));
+        QCOMPARE(ReadSetting("BindType"), QString("0"));
+
+        WriteAll(path, "[APPSet]\r\nBindType=1\r\n");
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(past.addSecs(1), QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(ReadSetting("BindType"), QString("1"));
+
+        WriteSetting("BindType", "1");
+        QCOMPARE(QFileInfo(path).lastModified(), past.addSecs(1));
+        WriteSetting("BindType", "2");
+        QCOMPARE(ReadSetting("BindType"), QString("2"));
+        QCOMPARE(ReadAll(path), QByteArray("[APPSet]\r\nBindType=2\r\n"));
     }
 
     void writeProtectedFolderIsIgnored()

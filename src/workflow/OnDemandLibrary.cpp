@@ -1,0 +1,68 @@
+#include "workflow/OnDemandLibrary.h"
+
+#include "ondemand/OnDemandApi.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+
+#ifndef NETSET_LIB_FROM_BIN
+#define NETSET_LIB_FROM_BIN "../lib/netset"
+#endif
+
+namespace {
+
+const QString kFileName = QStringLiteral("libnetset-ondemand.so");
+
+struct Loaded
+{
+    const OnDemandApi *Api = nullptr;
+    QString Problem;
+};
+
+Loaded Load()
+{
+    QStringList folders;
+    if (QCoreApplication::instance()) {
+        const QDir program(QCoreApplication::applicationDirPath());
+        folders << program.filePath(QStringLiteral("lib/netset"))
+                << program.filePath(QStringLiteral(NETSET_LIB_FROM_BIN));
+    }
+#ifdef NETSET_ONDEMAND_BUILD_DIR
+    folders << QStringLiteral(NETSET_ONDEMAND_BUILD_DIR);
+#endif
+    QString problem = QStringLiteral("not found");
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(kFileName);
+        if (!QFileInfo::exists(path))
+            continue;
+        // Kept loaded for the rest of the run: its calls are used from anywhere.
+        auto *library = new QLibrary(path);
+        const auto entry =
+            reinterpret_cast<OnDemandApiEntry>(library->resolve("netset_ondemand_api"));
+        const OnDemandApi *api = entry ? entry() : nullptr;
+        if (api && api->Version == OnDemandApi::kVersion)
+            return {api, QString()};
+        problem = entry ? QStringLiteral("%1: another version").arg(path) : library->errorString();
+        library->unload();
+        delete library;
+    }
+    return {nullptr,
+            QCoreApplication::translate("untRes", "无法载入 %1：%2").arg(kFileName, problem)};
+}
+
+} // namespace
+
+namespace OnDemandLibrary {
+
+const OnDemandApi *Api(QString *error)
+{
+    static const Loaded loaded = Load();
+    if (!loaded.Api && error)
+        *error = loaded.Problem;
+    return loaded.Api;
+}
+
+} // namespace OnDemandLibrary
