@@ -31,7 +31,13 @@ Loaded Load()
                 << program.filePath(QStringLiteral(NETSET_LIB_FROM_BIN));
     }
 #ifdef NETSET_ONDEMAND_BUILD_DIR
-    folders << QStringLiteral(NETSET_ONDEMAND_BUILD_DIR);
+    // Tests run from folders of their own inside the build tree; an installed program never
+    // looks there, so a folder at that path on another machine cannot hand it code.
+    const QString buildLib = QStringLiteral(NETSET_ONDEMAND_BUILD_DIR);
+    const QString buildTop = QDir::cleanPath(buildLib + QStringLiteral("/../..")) + u'/';
+    if (QCoreApplication::instance() &&
+        (QCoreApplication::applicationDirPath() + u'/').startsWith(buildTop))
+        folders << buildLib;
 #endif
     QString problem = QStringLiteral("not found");
     for (const QString &folder : folders) {
