@@ -35,8 +35,11 @@ Loaded Load()
     // looks there, so a folder at that path on another machine cannot hand it code.
     const QString buildLib = QStringLiteral(NETSET_ONDEMAND_BUILD_DIR);
     const QString buildTop = QDir::cleanPath(buildLib + QStringLiteral("/../..")) + u'/';
-    if (QCoreApplication::instance() &&
-        (QCoreApplication::applicationDirPath() + u'/').startsWith(buildTop))
+    // Tests without an application object still know their program from /proc.
+    const QString programDir = QCoreApplication::instance()
+                                   ? QCoreApplication::applicationDirPath()
+                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (!programDir.isEmpty() && (programDir + u'/').startsWith(buildTop))
         folders << buildLib;
 #endif
     QString problem = QStringLiteral("not found");
