@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <zip.h>
@@ -127,7 +128,13 @@ bool XmlFailed(const QXmlStreamReader &xml)
 
 // The same readings through XmlScanner; false when it leaves the document to QXmlStreamReader
 // (anything it does not read, and every fault, which QXmlStreamReader then names).
-bool LeanStringItem(XmlScanner &xml, QString *item, QByteArray &text)
+bool HasUnderscore(const QByteArray &text)
+{
+    return std::memchr(text.constData(), '_', size_t(text.size())) != nullptr;
+}
+
+// *escaped: whether the text held a '_', so that a second unescaping could change it.
+bool LeanStringItem(XmlScanner &xml, QString *item, QByteArray &text, bool *escaped)
 {
     const QByteArrayView endName = xml.Name();
     text.resize(0);
@@ -144,7 +151,10 @@ bool LeanStringItem(XmlScanner &xml, QString *item, QByteArray &text)
             if (Is(xml.Name(), "rPh")) {
                 --phonetic;
             } else if (Same(xml.Name(), endName)) {
-                *item = Unescaped(QString::fromUtf8(text));
+                *item = QString::fromUtf8(text);
+                *escaped = HasUnderscore(text);
+                if (*escaped)
+                    *item = Unescaped(*item);
                 return true;
             }
             break;
@@ -165,7 +175,8 @@ bool LeanSharedStrings(const QByteArray &xml, QStringList *strings)
         case XmlScanner::StartElement:
             if (Is(scan.Name(), "si")) {
                 QString item;
-                if (!LeanStringItem(scan, &item, text))
+                bool escaped = false;
+                if (!LeanStringItem(scan, &item, text, &escaped))
                     return false;
                 *strings << item;
             }
@@ -265,7 +276,7 @@ bool LeanSheet(const QByteArray &sheet, const QStringList &shared, SheetRows *ro
             else if (type.isEmpty() || Is(type, "n"))
                 kind = Number;
             QString value;
-            bool haveValue = false;
+            bool haveValue = false, escaped = false;
             for (;;) {
                 const XmlScanner::Token inner = xml.Next();
                 if (inner == XmlScanner::EndElement && Is(xml.Name(), "c"))
@@ -279,9 +290,10 @@ bool LeanSheet(const QByteArray &sheet, const QStringList &shared, SheetRows *ro
                     if (!xml.ReadElementText(&text))
                         return false;
                     value = QString::fromUtf8(text);
+                    escaped = HasUnderscore(text);
                     haveValue = true;
                 } else if (Is(xml.Name(), "is")) {
-                    if (!LeanStringItem(xml, &value, text))
+                    if (!LeanStringItem(xml, &value, text, &escaped))
                         return false;
                     haveValue = true;
                 } else if (!xml.SkipCurrentElement()) {
@@ -298,7 +310,7 @@ bool LeanSheet(const QByteArray &sheet, const QStringList &shared, SheetRows *ro
                 } else if (kind == Boolean) {
                     value =
                         value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (kind == Text) {
+                } else if (kind == Text && escaped) {
                     value = Unescaped(value);
                 } else if (kind == Number) {
                     value = XlsxReader::NumberText(value);
@@ -326,7 +338,16 @@ bool XlsxReader::ParseCellReference(QStringView reference, int *column, int *row
     if (i == 0 || i == reference.size())
         return false;
     bool ok = false;
-    const int r = reference.mid(i).toInt(&ok);
+    int r = 0;
+    const QStringView digits = reference.mid(i);
+    if (digits.size() <= 7 &&
+        std::all_of(digits.begin(), digits.end(), [](QChar d) { return d >= u'0' && d <= u'9'; })) {
+        for (QChar d : digits)
+            r = r * 10 + (d.unicode() - u'0');
+        ok = true;
+    } else {
+        r = digits.toInt(&ok);
+    }
     if (!ok || r < 1 || r > kMaxRows)
         return false;
     *column = c - 1;
