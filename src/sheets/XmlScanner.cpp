@@ -224,7 +224,8 @@ bool XmlScanner::ReadDeclaration()
         else if (step == 1 && name == "encoding" &&
                  value.compare("UTF-8", Qt::CaseInsensitive) == 0)
             step = 2;
-        else if (step >= 1 && name == "standalone" && (value == "yes" || value == "no"))
+        else if ((step == 1 || step == 2) && name == "standalone" &&
+                 (value == "yes" || value == "no"))
             step = 3;
         else
             return false;

@@ -425,6 +425,15 @@ private slots:
         QTest::newRow("text after the root") << Sheet(cell) + "x" << Strings("") << false;
         QTest::newRow("element inside a value")
             << Sheet("<row><c><v>1<b/></v></c></row>") << Strings("") << false;
+        QTest::newRow("declaration without version")
+            << "<?xml encoding=\"UTF-8\"?>" + Sheet(cell).mid(Sheet(cell).indexOf("?>") + 2)
+            << Strings("") << false;
+        QTest::newRow("standalone twice")
+            << Sheet(cell).replace("standalone=\"yes\"", "standalone=\"yes\" standalone=\"yes\"")
+            << Strings("") << true; // QXmlStreamReader lets it pass
+        QTest::newRow("a second declaration")
+            << Sheet(cell).replace("<sheetData>", "<?xml version=\"1.0\"?><sheetData>")
+            << Strings("") << false;
         QTest::newRow("a document type") << "<!DOCTYPE w []>" + Sheet(cell) << Strings("") << false;
         QTest::newRow("broken shared strings") << Sheet(cell) << Strings("<si><t>a</si>") << false;
         QTest::newRow("bad cell reference")
