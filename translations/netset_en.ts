@@ -583,6 +583,86 @@
         <translation>Excel files (*.xls)|*.xls</translation>
     </message>
     <message>
+        <source>配置记录</source>
+        <translation>Configuration log</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工作站</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>通讯</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>原设备名称</source>
+        <translation>Old device name</translation>
+    </message>
+    <message>
+        <source>原IP地址</source>
+        <translation>Old IP address</translation>
+    </message>
+    <message>
+        <source>原子网掩码</source>
+        <translation>Old subnet mask</translation>
+    </message>
+    <message>
+        <source>原默认网关</source>
+        <translation>Old gateway</translation>
+    </message>
+    <message>
+        <source>原服务器IP</source>
+        <translation>Old server IP</translation>
+    </message>
+    <message>
+        <source>原设备端口号</source>
+        <translation>Old device port</translation>
+    </message>
+    <message>
+        <source>原服务器端口号</source>
+        <translation>Old server port</translation>
+    </message>
+    <message>
+        <source>新设备名称</source>
+        <translation>New device name</translation>
+    </message>
+    <message>
+        <source>新IP地址</source>
+        <translation>New IP address</translation>
+    </message>
+    <message>
+        <source>新子网掩码</source>
+        <translation>New subnet mask</translation>
+    </message>
+    <message>
+        <source>新默认网关</source>
+        <translation>New gateway</translation>
+    </message>
+    <message>
+        <source>新服务器IP</source>
+        <translation>New server IP</translation>
+    </message>
+    <message>
+        <source>新设备端口号</source>
+        <translation>New device port</translation>
+    </message>
+    <message>
+        <source>新服务器端口号</source>
+        <translation>New server port</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
         <source>网卡 %1 不可用</source>
         <translation>Network card %1 is not available</translation>
     </message>

@@ -4,11 +4,13 @@
 #include "workflow/DeviceStore.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // The store of the window and netset-cli: every database write a reply or a print causes runs
 // on a database thread with its own connection, so the caller's thread never waits on the
@@ -42,6 +44,12 @@ public:
     // takes longer than timeoutMs.
     bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
 
+    // The change history, queued like enrolment: the entries of one call are one transaction.
+    // An entry's ID is a number of this store's, valid for SetConfigOutcomes: the row's own ID
+    // is known only once the database thread has written it.
+    bool RecordConfigs(QList<ConfigLogEntry> &entries) override;
+    bool SetConfigOutcomes(const QList<ConfigOutcome> &outcomes) override;
+
     // Runs write on the database thread after everything queued before it.
     void Queue(const DatabaseWrite &write);
     // The labels of one job, in one transaction.
@@ -70,4 +78,7 @@ private:
     QElapsedTimer FProgress; // since the last write done or the first one queued
     QTimer FWatch;
     std::function<void(const QString &)> FOnProblem;
+    qint64 FLastHistoryID = 0;
+    // Our entry IDs to the rows' IDs; used on the database thread only.
+    std::shared_ptr<QHash<qint64, qint64>> FHistoryRows = std::make_shared<QHash<qint64, qint64>>();
 };

@@ -1,5 +1,6 @@
 #include "workflow/Unt_Netset.h"
 
+#include "database/ConfigLogWindow.h"
 #include "database/QueuedDeviceStore.h"
 #include "database/untAutoSetting.h"
 #include "database/untDM.h"
@@ -94,6 +95,9 @@ void Tfrm_NetsetMain::CreateControls()
     mniCards->menuAction()->setVisible(FCardMenu != nullptr);
     mniExportDevices = Named(mniSystem->addAction(QString()), "mniExportDevices");
     connect(mniExportDevices, &QAction::triggered, this, &Tfrm_NetsetMain::mniExportDevicesClick);
+    mniConfigLog = Named(mniSystem->addAction(QString()), "mniConfigLog");
+    mniConfigLog->setVisible(FServices.DM != nullptr);
+    connect(mniConfigLog, &QAction::triggered, this, &Tfrm_NetsetMain::mniConfigLogClick);
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
@@ -479,6 +483,7 @@ void Tfrm_NetsetMain::ApplyCaptions()
     lblControllerPort->setText(untRes::sControllerPort);
     mniExit->setText(untRes::sMenuExit);
     mniExportDevices->setText(untRes::sMenuExportDevices);
+    mniConfigLog->setText(untRes::sMenuConfigLog);
     mniCommuniType->setText(untRes::sMenuCommuniType);
     mniCards->setTitle(untRes::sMenuCards);
     mniSystem->setTitle(untRes::sMenuSystem);
@@ -596,6 +601,13 @@ void Tfrm_NetsetMain::mniExportDevicesClick()
     QString error;
     if (!DeviceListExport::ExportFile(FSession.Devices(), file, &error))
         FServices.Prompts.ShowMessage(error);
+}
+
+void Tfrm_NetsetMain::mniConfigLogClick()
+{
+    if (FServices.DM)
+        TConfigLogWindow::ShowConfigLog(frmConfigLog, *FServices.DM, FServices.Prompts,
+                                        FServices.Clock, this);
 }
 
 void Tfrm_NetsetMain::btnDevQryClick()

@@ -175,6 +175,32 @@ const TableText kPrColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备ID�
 const TableTextList sPrColumns{kPrColumns};
 const TableText sPrExportFilter{QT_TRANSLATE_NOOP("untRes", "Excel文件(*.xls)|*.xls")};
 
+const TableText sMenuConfigLog{QT_TRANSLATE_NOOP("untRes", "配置记录")};
+const TableText sClCaption{QT_TRANSLATE_NOOP("untRes", "配置记录")};
+const TableText kClColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "时间")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "工作站")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "方式")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "通讯")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "网卡")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "Mac地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原设备名称")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原IP地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原子网掩码")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原默认网关")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原服务器IP")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原设备端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原服务器端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新设备名称")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新IP地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新子网掩码")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新默认网关")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新服务器IP")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新设备端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新服务器端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "结果")}};
+const TableTextList sClColumns{kClColumns};
+
 const TableText sMenuCards{QT_TRANSLATE_NOOP("untRes", "网卡")};
 const TableText sCardUnavailable{QT_TRANSLATE_NOOP("untRes", "网卡 %1 不可用")};
 const TableText sNoUsableCard{

@@ -151,6 +151,11 @@ extern const TableText sPrBtnExit;
 extern const TableTextList sPrColumns; // DevID, MacAddr, dTime
 extern const TableText sPrExportFilter;
 
+// Change history window (系统 → 配置记录); range, buttons and export as the print records window
+extern const TableText sMenuConfigLog;
+extern const TableText sClCaption;
+extern const TableTextList sClColumns; // as ConfigLogModel's columns
+
 // Network cards
 extern const TableText sMenuCards;
 extern const TableText sCardUnavailable; // %1: the card's name
