@@ -159,6 +159,28 @@ quint16 FreeUdpPort()
     return probe.localPort();
 }
 
+// Simulated devices on loopback (IDs from 5) and the NetSet.ini that makes netset-cli search
+// them there, enrolment off.
+struct LoopbackDevices
+{
+    QString ReplyPort = QString::number(FreeUdpPort());
+    DevsimProcess Sim;
+    bool Start(int count)
+    {
+        return Sim.Start({"--count", QString::number(count), "--id-base", "5", "--listen",
+                          "127.0.0.1:0", "--reply-port", ReplyPort});
+    }
+    QByteArray Ini() const
+    {
+        return QStringLiteral(
+                   "[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
+                   "DevicePort=%1\r\nListenPort=%2\r\n")
+            .arg(Sim.ListenPort())
+            .arg(ReplyPort)
+            .toLatin1();
+    }
+};
+
 QJsonArray Devices(const Result &r)
 {
     return QJsonDocument::fromJson(r.Out).array();
@@ -612,16 +634,9 @@ private slots:
     // Labels of the found devices into a PDF, then the log of exactly those labels.
     void printAndRecords()
     {
-        const QString replyPort = QString::number(FreeUdpPort());
-        DevsimProcess sim;
-        QVERIFY(sim.Start({"--count", "4", "--id-base", "5", "--listen", "127.0.0.1:0",
-                           "--reply-port", replyPort}));
-        ProgramFolder home(
-            QStringLiteral("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
-                           "DevicePort=%1\r\nListenPort=%2\r\n")
-                .arg(sim.ListenPort())
-                .arg(replyPort)
-                .toLatin1());
+        LoopbackDevices devices;
+        QVERIFY(devices.Start(4));
+        ProgramFolder home(devices.Ini());
         const QString pdf = home.Dir.filePath("labels.pdf");
         Result r = RunCli(home, {"print", "--wait", "500", "--pdf", pdf});
         QCOMPARE(r.Code, 0);
@@ -693,16 +708,9 @@ private slots:
         QFETCH(bool, fullPdf);
         QFETCH(QString, message);
         QFETCH(bool, pdfWritten);
-        const QString replyPort = QString::number(FreeUdpPort());
-        DevsimProcess sim;
-        QVERIFY(sim.Start({"--count", "3", "--id-base", "5", "--listen", "127.0.0.1:0",
-                           "--reply-port", replyPort}));
-        ProgramFolder home(
-            QStringLiteral("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
-                           "DevicePort=%1\r\nListenPort=%2\r\n")
-                .arg(sim.ListenPort())
-                .arg(replyPort)
-                .toLatin1());
+        LoopbackDevices devices;
+        QVERIFY(devices.Start(3));
+        ProgramFolder home(devices.Ini());
         const QString db = home.Dir.filePath("DATA/data_NetSet.db");
         if (database == u"missing") {
             QVERIFY(QFile::remove(db));

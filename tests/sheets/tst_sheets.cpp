@@ -59,6 +59,12 @@ QByteArray Strings(const QByteArray &items)
            "</sst>";
 }
 
+// A row of one inline string.
+QByteArray Inline(const QByteArray &text)
+{
+    return "<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>";
+}
+
 // A sheet (and its shared strings) read by the given parser.
 bool ReadParts(const QByteArray &sheet, const QByteArray &strings, XlsxReader::SheetParser parser,
                SheetRows *rows, QString *error)
@@ -388,7 +394,7 @@ private slots:
         QTest::addColumn<QByteArray>("sheet");
         QTest::addColumn<QByteArray>("strings");
         QTest::addColumn<bool>("readable");
-        const QByteArray cell = "<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>";
+        const QByteArray cell = Inline("x");
         QTest::newRow("Latin-1 declared")
             << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>"
                           "<row><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row></sheetData>"
@@ -400,27 +406,16 @@ private slots:
         QTest::newRow("cut short") << Sheet(cell).chopped(20) << Strings("") << true;
         QTest::newRow("tags do not match") << Sheet("<row><c></row></c>") << Strings("") << false;
         QTest::newRow("undeclared prefix") << Sheet("<x:row/>") << Strings("") << false;
-        QTest::newRow("unknown entity")
-            << Sheet("<row><c t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>") << Strings("")
-            << false;
+        QTest::newRow("unknown entity") << Sheet(Inline("&nbsp;")) << Strings("") << false;
         QTest::newRow("upper-case X in a reference")
-            << Sheet("<row><c t=\"inlineStr\"><is><t>&#X41;</t></is></c></row>") << Strings("")
-            << false;
-        QTest::newRow("reference to no character")
-            << Sheet("<row><c t=\"inlineStr\"><is><t>&#1;</t></is></c></row>") << Strings("")
-            << false;
+            << Sheet(Inline("&#X41;")) << Strings("") << false;
+        QTest::newRow("reference to no character") << Sheet(Inline("&#1;")) << Strings("") << false;
         QTest::newRow("< in an attribute") << Sheet("<row r=\"<\"/>") << Strings("") << false;
         QTest::newRow("attribute twice") << Sheet("<row r=\"1\" r=\"2\"/>") << Strings("") << false;
         QTest::newRow("attribute without quotes") << Sheet("<row r=1/>") << Strings("") << false;
-        QTest::newRow("]]> in text")
-            << Sheet("<row><c t=\"inlineStr\"><is><t>a]]>b</t></is></c></row>") << Strings("")
-            << false;
-        QTest::newRow("control character")
-            << Sheet("<row><c t=\"inlineStr\"><is><t>a\x01</t></is></c></row>") << Strings("")
-            << false;
-        QTest::newRow("invalid UTF-8")
-            << Sheet("<row><c t=\"inlineStr\"><is><t>a\xC3(</t></is></c></row>") << Strings("")
-            << false;
+        QTest::newRow("]]> in text") << Sheet(Inline("a]]>b")) << Strings("") << false;
+        QTest::newRow("control character") << Sheet(Inline("a\x01")) << Strings("") << false;
+        QTest::newRow("invalid UTF-8") << Sheet(Inline("a\xC3(")) << Strings("") << false;
         QTest::newRow("two roots") << Sheet(cell) + "<worksheet/>" << Strings("") << false;
         QTest::newRow("text after the root") << Sheet(cell) + "x" << Strings("") << false;
         QTest::newRow("element inside a value")
