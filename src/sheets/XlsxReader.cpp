@@ -126,13 +126,13 @@ bool XmlFailed(const QXmlStreamReader &xml)
     return xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError;
 }
 
-// The same readings through XmlScanner; false when it leaves the document to QXmlStreamReader
-// (anything it does not read, and every fault, which QXmlStreamReader then names).
 bool HasUnderscore(const QByteArray &text)
 {
     return std::memchr(text.constData(), '_', size_t(text.size())) != nullptr;
 }
 
+// The same readings through XmlScanner; false when it leaves the document to QXmlStreamReader
+// (anything it does not read, and every fault, which QXmlStreamReader then names).
 // *escaped: whether the text held a '_', so that a second unescaping could change it.
 bool LeanStringItem(XmlScanner &xml, QString *item, QByteArray &text, bool *escaped)
 {
