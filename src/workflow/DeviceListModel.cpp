@@ -1,6 +1,7 @@
 #include "workflow/DeviceListModel.h"
 
 #include "link/DeviceText.h"
+#include "workflow/untRes.h"
 
 #include <algorithm>
 
@@ -33,8 +34,7 @@ DeviceListModel::DeviceListModel(QObject *parent)
 
 QStringList DeviceListModel::DefaultCaptions()
 {
-    return {QStringLiteral("设备名称"), QStringLiteral("MAC 地址"), QStringLiteral("IP 地址"),
-            QStringLiteral("设备ID"),   QStringLiteral("配置状态"), QStringLiteral("网卡")};
+    return untRes::sListColumns;
 }
 
 int DeviceListModel::ColumnWidth(int column)

@@ -52,6 +52,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void SetColumnCaptions(const QStringList &captions);
+    // The captions of the table of texts, in the language installed.
     static QStringList DefaultCaptions();
     static int ColumnWidth(int column);
 

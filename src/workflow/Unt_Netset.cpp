@@ -101,6 +101,9 @@ void Tfrm_NetsetMain::CreateControls()
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
+    mniHelp = Named(menuBar()->addMenu(QString()), "mniHelp");
+    mniAbout = Named(mniHelp->addAction(QString()), "mniAbout");
+    connect(mniAbout, &QAction::triggered, this, &Tfrm_NetsetMain::mniAboutClick);
 
     auto *central = new QWidget(this);
     auto *mainLayout = new QVBoxLayout(central);
@@ -136,6 +139,8 @@ void Tfrm_NetsetMain::CreateControls()
     rightScroll->setWidgetResizable(true);
     rightScroll->setFrameShape(QFrame::NoFrame);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through its fields, which it scrolls into view; the area itself is no stop.
+    rightScroll->setFocusPolicy(Qt::NoFocus);
     auto *pnlRight = Named(new QWidget(rightScroll), "pnlRight");
     pnlRight->setFixedWidth(330);
     auto *rightLayout = new QVBoxLayout(pnlRight);
@@ -487,6 +492,8 @@ void Tfrm_NetsetMain::ApplyCaptions()
     mniCommuniType->setText(untRes::sMenuCommuniType);
     mniCards->setTitle(untRes::sMenuCards);
     mniSystem->setTitle(untRes::sMenuSystem);
+    mniHelp->setTitle(untRes::sMenuHelp);
+    mniAbout->setText(untRes::sMenuAbout);
     RzVersionInfoStatus1->setText(untRes::sStatusVersion);
     grpSingle->setTitle(untRes::sGrpSingle);
     rgSetOptions->setTitle(untRes::sSetOptions);
@@ -494,6 +501,10 @@ void Tfrm_NetsetMain::ApplyCaptions()
     FSetOptionsGroup->button(1)->setText(untRes::sOptionBatch);
     SetSetOptionsIndex(-1);
     btnBatch->setText(untRes::sBtnBatch);
+    btnClear2->setToolTip(untRes::sTipClear2);
+    btnSetDevice->setToolTip(untRes::sTipSetDevice);
+    btnExit->setToolTip(untRes::sTipExit);
+    btnBatch->setToolTip(untRes::sTipBatch);
 }
 
 // ---- communication type, options ---------------------------------------------------------------
@@ -501,6 +512,7 @@ void Tfrm_NetsetMain::ApplyCaptions()
 void Tfrm_NetsetMain::SetSearchCaption()
 {
     btnDevQry->setText(FSession.CommType() == 1 ? untRes::sBtnDevConnect : untRes::sBtnDevQry);
+    btnDevQry->setToolTip(FSession.CommType() == 1 ? untRes::sTipDevConnect : untRes::sTipDevQry);
 }
 
 void Tfrm_NetsetMain::mniCommuniTypeClick()
@@ -593,13 +605,20 @@ void Tfrm_NetsetMain::mniExitClick()
     close();
 }
 
+void Tfrm_NetsetMain::mniAboutClick()
+{
+    FServices.Prompts.ShowAbout(untRes::sAboutCaption, untRes::AboutText());
+}
+
 void Tfrm_NetsetMain::mniExportDevicesClick()
 {
     const QString file = FServices.Prompts.AskSaveFileName(SheetFile::FileFilter());
     if (file.isEmpty())
         return;
     QString error;
-    if (!DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+    if (DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+        FServices.Prompts.ShowStatus(untRes::sStatusExported.arg(file));
+    else
         FServices.Prompts.ShowMessage(error);
 }
 

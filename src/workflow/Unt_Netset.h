@@ -81,6 +81,7 @@ public:
     // 配置记录: the change history window.
     void mniConfigLogClick();
     void mniExitClick();
+    void mniAboutClick();
     void btnExitClick();
     void btnDevQryClick();
     void btnClearClick();
@@ -147,6 +148,8 @@ private:
     QAction *mniExit;
     QAction *mniExportDevices;
     QAction *mniConfigLog;
+    QMenu *mniHelp;
+    QAction *mniAbout;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
     QPushButton *btnClear2;

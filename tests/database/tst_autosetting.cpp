@@ -382,6 +382,36 @@ private slots:
                  QStringLiteral("10.0.0.5"));
     }
 
+    // After 保存 the edited row stays current, found again by its ID, and in view, although the
+    // re-read sorted it from the bottom of a long table to the top.
+    void savedRowStaysCurrentAndInView()
+    {
+        QList<Row> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << Row{QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100 + 10)};
+        Insert(rows);
+        auto w = Open();
+        const int last = w->dbgrd->model()->rowCount() - 1;
+        QCOMPARE(last, 199);
+        const QVariant id = Cell(*w, last, "ID").data();
+        Type(*w, Cell(*w, last, "IPAddr"), QStringLiteral("9.9.9.9"));
+        w->DataSetPost1->trigger();
+        QVERIFY2(FPrompts.Messages.isEmpty(), qPrintable(FPrompts.Messages.join(u'\n')));
+        const QModelIndex current = w->dbgrd->currentIndex();
+        QCOMPARE(current.row(), 0);
+        QCOMPARE(Cell(*w, current.row(), "ID").data(), id);
+        QCOMPARE(current.column(), w->FieldColumn(QStringLiteral("IPAddr")));
+        QVERIFY(w->dbgrd->viewport()->rect().contains(w->dbgrd->visualRect(current)));
+
+        // And back to the bottom, where the grid must scroll to follow it.
+        Type(*w, current, QStringLiteral("1.1.1.1"));
+        w->DataSetPost1->trigger();
+        const QModelIndex moved = w->dbgrd->currentIndex();
+        QCOMPARE(moved.row(), 199);
+        QCOMPARE(Cell(*w, moved.row(), "ID").data(), id);
+        QVERIFY(w->dbgrd->viewport()->rect().contains(w->dbgrd->visualRect(moved)));
+    }
+
     void refusedChangeKeepsTheEditOpen_data()
     {
         QTest::addColumn<QString>("field");
