@@ -295,6 +295,7 @@ bool LeanSheet(const QByteArray &sheet, const QStringList &shared, SheetRows *ro
                 } else if (Is(xml.Name(), "is")) {
                     if (!LeanStringItem(xml, &value, text, &escaped))
                         return false;
+                    escaped = false; // unescaped already: once is all
                     haveValue = true;
                 } else if (!xml.SkipCurrentElement()) {
                     return false;
@@ -534,7 +535,7 @@ bool XlsxReader::ReadSheet(const QByteArray &sheet, const QStringList &shared, S
                 column = int(row.Cells.size()); // out of order: keep what came first
             const QStringView type = a.value(QLatin1String("t"));
             QString value;
-            bool haveValue = false;
+            bool haveValue = false, unescaped = false; // a string item is unescaped already
             while (!xml.atEnd()) {
                 xml.readNext();
                 if (xml.isEndElement() && xml.name() == u"c")
@@ -544,9 +545,11 @@ bool XlsxReader::ReadSheet(const QByteArray &sheet, const QStringList &shared, S
                 if (xml.name() == u"v") {
                     value = xml.readElementText();
                     haveValue = true;
+                    unescaped = false;
                 } else if (xml.name() == u"is") {
                     value = StringItem(xml);
                     haveValue = true;
+                    unescaped = true;
                 } else {
                     xml.skipCurrentElement(); // the formula, extensions
                 }
@@ -561,7 +564,7 @@ bool XlsxReader::ReadSheet(const QByteArray &sheet, const QStringList &shared, S
                 } else if (type == u"b") {
                     value =
                         value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (type == u"str" || type == u"inlineStr") {
+                } else if ((type == u"str" || type == u"inlineStr") && !unescaped) {
                     value = Unescaped(value);
                 } else if (type.isEmpty() || type == u"n") {
                     value = NumberText(value);

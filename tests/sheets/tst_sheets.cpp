@@ -363,6 +363,11 @@ private slots:
                           "\" r = '1' ><x:c r='A1'\n t=\"inlineStr\" ><x:is><x:t>p</x:t></x:is>"
                           "</x:c ><x:c><x:v >2</x:v></x:c></x:row>")
             << QByteArray() << QList<int>{1} << Cells{{"p", "2"}};
+        QTest::newRow("an escaped escape is unescaped once")
+            << QByteArray("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>_x005F_x0041_"
+                          "</t></is></c><c t=\"str\"><v>_x005F_x0041_</v></c></row>")
+            << QByteArray("<si><t>_x005F_x0041_</t></si>") << QList<int>{1}
+            << Cells{{"_x0041_", "_x0041_", "_x0041_"}};
         QTest::newRow("escaped characters in shared and inline strings")
             << QByteArray("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>tab_x0009_"
                           "</t></is></c></row>")
