@@ -148,8 +148,28 @@ void QueuedDeviceStore::AddPrintRecords(const QList<DeviceRecord> &records, bool
 {
     if (records.isEmpty())
         return;
-    Queue([records, reprint](TDM &dm, QString *error) {
-        return dm.AddPrintRecords(records, reprint, error);
+    // Jobs print faster than a transaction commits: the jobs that come while one is written
+    // join the next write rather than each waiting for a commit of its own.
+    if (const std::shared_ptr<PrintLogWrite> open = FOpenPrintLog.lock()) {
+        QMutexLocker lock(&open->Lock);
+        if (!open->Taken && open->Reprint == reprint) {
+            open->Records += records;
+            return;
+        }
+    }
+    auto write = std::make_shared<PrintLogWrite>();
+    write->Records = records;
+    write->Reprint = reprint;
+    FOpenPrintLog = write;
+    Queue([write](TDM &dm, QString *error) {
+        QList<DeviceRecord> taken;
+        {
+            // Kept as taken, so that a retry writes exactly these.
+            QMutexLocker lock(&write->Lock);
+            write->Taken = true;
+            taken = write->Records;
+        }
+        return dm.AddPrintRecords(taken, write->Reprint, error);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -52,7 +53,8 @@ public:
 
     // Runs write on the database thread after everything queued before it.
     void Queue(const DatabaseWrite &write);
-    // The labels of one job, in one transaction.
+    // The labels of one job, in one transaction with those of the jobs after it that come
+    // before the database thread begins to write them.
     void AddPrintRecords(const QList<DeviceRecord> &records, bool reprint);
 
     // Writes queued and not yet done.
@@ -81,4 +83,14 @@ private:
     qint64 FLastHistoryID = 0;
     // Our entry IDs to the rows' IDs; used on the database thread only.
     std::shared_ptr<QHash<qint64, qint64>> FHistoryRows = std::make_shared<QHash<qint64, qint64>>();
+
+    // Print log records queued and not yet taken by the database thread.
+    struct PrintLogWrite
+    {
+        QMutex Lock;
+        QList<DeviceRecord> Records;
+        bool Reprint = false;
+        bool Taken = false;
+    };
+    std::weak_ptr<PrintLogWrite> FOpenPrintLog;
 };

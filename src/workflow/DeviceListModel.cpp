@@ -89,6 +89,8 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
         if (index.column() == colIP)
             if (QString tip = FConflicts.ToolTip(row.Id); !tip.isEmpty())
                 return tip;
+        if (!row.StateTip.isEmpty())
+            return row.StateTip;
         return {};
     case FailedRole:
         return row.Record.State == csFailed || row.Record.State == csCommFailed ||
@@ -209,6 +211,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
         r.Record = record;
         r.Record.Printed = printed;
         r.Record.State = csPending;
+        r.StateTip.clear();
         r.Caption = record.DevName;
         r.IPText = record.IPAddr;
         RowChanged(row);
@@ -218,7 +221,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
         return row;
     }
     row = int(FRows.size());
-    DeviceRow r{record, record.DevName, record.IPAddr, FNextId++};
+    DeviceRow r{record, record.DevName, record.IPAddr, FNextId++, QString()};
     r.Record.State = csPending;
     if (FBulkDepth > 0) {
         FRows.append(std::move(r));
@@ -261,11 +264,12 @@ int DeviceListModel::SetDeviceState(const QString &key, quint8 state, const QStr
     return row;
 }
 
-void DeviceListModel::SetRowState(int row, quint8 state)
+void DeviceListModel::SetRowState(int row, quint8 state, const QString &toolTip)
 {
     if (row < 0 || row >= FRows.size())
         return;
     FRows[row].Record.State = state;
+    FRows[row].StateTip = toolTip;
     RowChanged(row);
 }
 

@@ -16,6 +16,7 @@ struct DeviceRow
     QString Caption;
     QString IPText;
     AddressConflicts::RowId Id = 0; // stays with the row while the list is sorted
+    QString StateTip; // why the state is what it is (验证失败: the fields that differ)
 };
 
 // The device list. Rows are matched exactly as the list always matched them (last-to-first by
@@ -62,7 +63,8 @@ public:
     // With a sender IP: the first row whose record has that IPAddr, unless the last row with
     // the key has that IPAddr too; else the first with that key. Returns the row changed, or -1.
     int SetDeviceState(const QString &key, quint8 state, const QString &senderIP);
-    void SetRowState(int row, quint8 state);
+    // A new state drops the tooltip of the old one; toolTip explains the new one.
+    void SetRowState(int row, quint8 state, const QString &toolTip = QString());
     void SetRowTexts(int row, const QString &caption, const QString &ipText);
     void SetPrinted(int row, bool printed);
     void RemoveDevices();

@@ -294,14 +294,17 @@ private slots:
         Insert({{"10.0.0.2", false}, {"10.0.0.1", true}});
         auto w = Open();
         // Row 0 shows 10.0.0.2, the first row in the table.
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 2 行，启用 1 行"));
         Click(*w, Cell(*w, 0, "IsSet"));
         QCOMPARE(Column("IsSet"), (QStringList{"1", "1"}));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 2 行，启用 2 行"));
         QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 0, "DevName"));
         QVERIFY(!w->Editing());
         Click(*w, Cell(*w, 0, "IsSet"));
         QCOMPARE(Column("IsSet"), (QStringList{"0", "1"}));
         Click(*w, Cell(*w, 1, "IsSet"));
         QCOMPARE(Column("IsSet"), (QStringList{"0", "0"}));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 2 行，启用 0 行"));
         QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 1, "DevName"));
         QVERIFY(FPrompts.Messages.isEmpty());
     }
@@ -335,6 +338,9 @@ private slots:
         QVERIFY(w->pm1->actions().contains(action));
         action->trigger();
         QCOMPARE(Column("IsSet"), after);
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 %1 行，启用 %2 行")
+                                          .arg(after.size())
+                                          .arg(after.count(QStringLiteral("1"))));
         QVERIFY(!w->Editing());
         QVERIFY(FPrompts.Messages.isEmpty());
     }

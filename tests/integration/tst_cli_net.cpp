@@ -303,7 +303,7 @@ private slots:
                            "--server-port", "9000", "--search-wait", "800"},
                           net.ToolNs());
         QCOMPARE(r.Code, 0);
-        QVERIFY(r.Out.contains("成功"));
+        QVERIFY(r.Out.contains("已验证"));
         r = RunCli(home, {"search", "--wait", "800", "--json"}, net.ToolNs());
         const QJsonObject first = Devices(r).first().toObject();
         QCOMPARE(first.value("IPAddr").toString(), QString("10.77.3.99"));
@@ -333,7 +333,7 @@ private slots:
         const QJsonArray list = Devices(r);
         QCOMPARE(Column(list, "DevName"), (QStringList{"OK", "REFUSES", "MUTE", "SAME"}));
         QCOMPARE(Column(list, "StateText"),
-                 (QStringList{"成功", "失败", "超时", "参数相同,无需配置"}));
+                 (QStringList{"已验证", "失败", "超时", "参数相同,无需配置"}));
         QVERIFY2(r.Ms >= 15000 && r.Ms < 22000, QByteArray::number(r.Ms));
     }
 
@@ -358,7 +358,7 @@ private slots:
             QCOMPARE(r.Code, 0);
             const QStringList states = Column(Devices(r), "StateText");
             QCOMPARE(states.size(), 2000);
-            QCOMPARE(states.count("成功"), 2000);
+            QCOMPARE(states.count("已验证"), 2000);
         }
         QFile f(state);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -571,7 +571,7 @@ private slots:
         r = RunCli(home, {"batch", "--wait", "800", "--json", "--force"}, net.ToolNs());
         QCOMPARE(r.Code, 0);
         const QJsonArray list = Devices(r);
-        QCOMPARE(Column(list, "StateText"), (QStringList{"成功", "成功", "成功"}));
+        QCOMPARE(Column(list, "StateText"), (QStringList{"已验证", "已验证", "已验证"}));
         r = RunCli(home, {"search", "--wait", "800", "--json"}, net.ToolNs());
         for (const QJsonValue &d : Devices(r))
             QCOMPARE(d.toObject().value("ServerPort").toInt(), 7000);
@@ -766,8 +766,10 @@ private slots:
         ProgramFolder home("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=0\r\n");
         const QStringList target = {"--tcp", "127.0.9.1:15101"};
         QCOMPARE(RunCli(home, QStringList{"search"} + target).Code, 0); // enrols it
-        // The simulated device now reports port 15199 but keeps listening where it was.
-        QCOMPARE(RunCli(home, QStringList{"set", "--mac", "02-00-00-00-09-01", "--port", "15199"} +
+        // The simulated device now reports port 15199 but keeps listening where it was, so it
+        // cannot be verified there either.
+        QCOMPARE(RunCli(home, QStringList{"set", "--mac", "02-00-00-00-09-01", "--port", "15199",
+                                          "--no-verify"} +
                                   target)
                      .Code,
                  0);
