@@ -88,6 +88,9 @@ int SearchAndWait(CliSession &cli, int waitMs);
 
 // "yyyy-MM-dd [HH:mm[:ss[.zzz]]]" (also with "T").
 bool ParseDateTime(const QString &text, QDateTime *out);
+// "--from DATETIME" and "--to DATETIME", today by default; false (message printed for verb)
+// when a date is malformed.
+bool TakeDateRange(QStringList &args, const char *verb, QDateTime *from, QDateTime *to);
 
 int RunSearch(QStringList args);
 int RunHistory(QStringList args);

@@ -22,14 +22,10 @@ QJsonObject ValuesJson(const ConfigValues &v)
 // netset-cli history [--from DATETIME] [--to DATETIME] [--mac MAC] [--export FILE] [--json]
 int RunHistory(QStringList args)
 {
-    const QDate today = QDate::currentDate();
-    QDateTime from(today, QTime(0, 0)), to(today, QTime(23, 59, 59, 999));
-    QString text, exportFile, mac;
-    if ((TakeOption(args, QStringLiteral("--from"), &text) && !ParseDateTime(text, &from)) ||
-        (TakeOption(args, QStringLiteral("--to"), &text) && !ParseDateTime(text, &to))) {
-        std::fprintf(stderr, "history: dates as yyyy-MM-dd [HH:mm[:ss[.zzz]]]\n");
+    QDateTime from, to;
+    QString exportFile, mac;
+    if (!TakeDateRange(args, "history", &from, &to))
         return exitUsage;
-    }
     TakeOption(args, QStringLiteral("--mac"), &mac);
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     const bool toFile = TakeOption(args, QStringLiteral("--export"), &exportFile);

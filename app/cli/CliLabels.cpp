@@ -95,17 +95,27 @@ bool ParseDateTime(const QString &text, QDateTime *out)
     return false;
 }
 
+bool TakeDateRange(QStringList &args, const char *verb, QDateTime *from, QDateTime *to)
+{
+    const QDate today = QDate::currentDate();
+    *from = QDateTime(today, QTime(0, 0));
+    *to = QDateTime(today, QTime(23, 59, 59, 999));
+    QString text;
+    if ((TakeOption(args, QStringLiteral("--from"), &text) && !ParseDateTime(text, from)) ||
+        (TakeOption(args, QStringLiteral("--to"), &text) && !ParseDateTime(text, to))) {
+        std::fprintf(stderr, "%s: dates as yyyy-MM-dd [HH:mm[:ss[.zzz]]]\n", verb);
+        return false;
+    }
+    return true;
+}
+
 // netset-cli records [--from DATETIME] [--to DATETIME] [--reprint] [--export FILE] [--json]
 int RunRecords(QStringList args)
 {
-    const QDate today = QDate::currentDate();
-    QDateTime from(today, QTime(0, 0)), to(today, QTime(23, 59, 59, 999));
-    QString text, exportFile;
-    if ((TakeOption(args, QStringLiteral("--from"), &text) && !ParseDateTime(text, &from)) ||
-        (TakeOption(args, QStringLiteral("--to"), &text) && !ParseDateTime(text, &to))) {
-        std::fprintf(stderr, "records: dates as yyyy-MM-dd [HH:mm[:ss[.zzz]]]\n");
+    QDateTime from, to;
+    QString exportFile;
+    if (!TakeDateRange(args, "records", &from, &to))
         return exitUsage;
-    }
     const bool reprint = TakeFlag(args, QStringLiteral("--reprint"));
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     const bool toFile = TakeOption(args, QStringLiteral("--export"), &exportFile);

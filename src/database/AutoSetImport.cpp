@@ -147,6 +147,26 @@ void Bind(QSqlQuery &query, const QList<int> &columns, const C::Values &values)
 QString AutoSetImport::NormalMac(const QString &text)
 {
     const QString t = text.trimmed();
+    // The usual form, hex pairs between one kind of separator, without splitting: an import
+    // reads one MAC per row.
+    if (t.size() == 17) {
+        const QChar separator = t.at(2);
+        bool plain = separator == u'-' || separator == u':';
+        QString out(17, u'-');
+        for (qsizetype i = 0; i < 17 && plain; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (i % 3 == 2) {
+                plain = c == separator;
+                continue;
+            }
+            const bool digit = c >= u'0' && c <= u'9';
+            const bool upper = c >= u'A' && c <= u'F', lower = c >= u'a' && c <= u'f';
+            plain = digit || upper || lower;
+            out[i] = QChar(lower ? char16_t(c - u'a' + u'A') : c);
+        }
+        if (plain)
+            return out;
+    }
     const QChar separator = t.contains(u':') ? u':' : u'-';
     const QStringList pieces = t.split(separator);
     if (pieces.size() != 6)

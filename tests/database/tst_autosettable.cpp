@@ -243,6 +243,40 @@ private slots:
         }
     }
 
+    // MACs as files hold them: one stored form, or refused.
+    void normalMac_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("stored form") << "00-1A-2B-3C-4D-5E"
+                                     << "00-1A-2B-3C-4D-5E";
+        QTest::newRow("lower case") << "00-1a-2b-3c-4d-ef"
+                                    << "00-1A-2B-3C-4D-EF";
+        QTest::newRow("colons") << "00:1a:2B:3c:4D:5e"
+                                << "00-1A-2B-3C-4D-5E";
+        QTest::newRow("blanks around") << " \t00-11-22-33-44-55 "
+                                       << "00-11-22-33-44-55";
+        QTest::newRow("five pieces") << "00-11-22-33-44"
+                                     << "";
+        QTest::newRow("not hex") << "00-11-22-33-44-5G"
+                                 << "";
+        QTest::newRow("separators mixed") << "00-11:22-33-44-55"
+                                          << "";
+        QTest::newRow("pieces of other lengths") << "0-11-22-33-44-555"
+                                                 << "";
+        QTest::newRow("dots") << "00.11.22.33.44.55"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void normalMac()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QCOMPARE(AutoSetImport::NormalMac(text), stored);
+    }
+
     void badRows_data()
     {
         QTest::addColumn<QStringList>("lines");

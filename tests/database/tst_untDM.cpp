@@ -2,6 +2,7 @@
 // PostgreSQL database, the same cases there (every test runs once per backend).
 
 #include "../FullDisk.h"
+#include "PgServerFreeze.h"
 #include "PgTestSettings.h"
 #include "SampleDevice.h"
 #include "cli/CliDb.h"
@@ -245,18 +246,27 @@ private slots:
         QCOMPARE(problems.size(), refusal ? 1 : 0);
     }
 
-    // Another connection holds the write lock: the caller's event loop never waits on it, the
-    // problem is told once, and the rows arrive once the lock is released.
+    // The database stops answering: another connection holds SQLite's write lock, or the
+    // PostgreSQL server hangs (stopped). The caller's event loop never waits on it, the problem
+    // is told once, and the rows arrive once the database answers again.
     void lockedDatabaseDoesNotStallTheCaller()
     {
-        if (FBackend != u"sqlite")
-            QSKIP("the PostgreSQL counterpart stops the server (SIGSTOP)");
         auto dm = NewDM();
-        QSqlQuery lock(dm->Database());
-        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QStringList problems;
         QueuedDeviceStore store(FSettings);
         store.SetProblemHandler([&](const QString &text) { problems << text; });
+        // The store's own connection is open before the database stops answering: a hung
+        // server keeps the backends of open connections.
+        QVERIFY(store.OpenAutoSetList(nullptr));
+        QSqlQuery lock(dm->Database());
+        PgServerFreeze frozen;
+        if (FBackend == u"sqlite") {
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        } else if (!frozen.Freeze(dm->Database())) {
+            if (frozen.NotOurs())
+                QSKIP(qPrintable(frozen.Reason()));
+            QFAIL(qPrintable(frozen.Reason()));
+        }
 
         QElapsedTimer clock;
         qint64 last = 0, worst = 0;
@@ -280,7 +290,10 @@ private slots:
         QVERIFY2(problems.first().startsWith(u"数据库忙或无法连接："),
                  qPrintable(problems.first()));
         QVERIFY(store.Outstanding() > 0);
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        if (FBackend == u"sqlite")
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        else
+            frozen.Resume();
         QVERIFY(store.WaitWritten(10000));
         probe.stop();
         QVERIFY2(worst <= 100, qPrintable(QString::number(worst)));

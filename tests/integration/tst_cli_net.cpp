@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +19,11 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <optional>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +67,53 @@ struct ProgramFolder
         QSqlDatabase::removeDatabase("tst_cli_net");
         return ok;
     }
+    // Rows of a table, -1 when it cannot be read.
+    int Count(const QString &table)
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_cli_net");
+            db.setDatabaseName(Dir.filePath("DATA/data_NetSet.db"));
+            QSqlQuery q(db);
+            if (db.open() && q.exec("select count(*) from " + table) && q.next())
+                count = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase("tst_cli_net");
+        return count;
+    }
+};
+
+// A folder made read-only for the length of a test: a read-only bind mount as root (who may
+// write anything else), the permission bits otherwise.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : FPath(QFile::encodeName(path))
+    {
+        if (geteuid() != 0) {
+            FChmod = ::chmod(FPath.constData(), 0555) == 0;
+            return;
+        }
+        if (::mount(FPath.constData(), FPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        FMounted = true;
+        FReadOnly = ::mount(nullptr, FPath.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                            nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (FMounted)
+            ::umount2(FPath.constData(), MNT_DETACH);
+        if (FChmod)
+            ::chmod(FPath.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool IsReady() const { return FReadOnly || FChmod; }
+
+private:
+    QByteArray FPath;
+    bool FMounted = false, FReadOnly = false, FChmod = false;
 };
 
 struct Result
@@ -106,6 +158,28 @@ quint16 FreeUdpPort()
     probe.bind(QHostAddress::AnyIPv4, 0);
     return probe.localPort();
 }
+
+// Simulated devices on loopback (IDs from 5) and the NetSet.ini that makes netset-cli search
+// them there, enrolment off.
+struct LoopbackDevices
+{
+    QString ReplyPort = QString::number(FreeUdpPort());
+    DevsimProcess Sim;
+    bool Start(int count)
+    {
+        return Sim.Start({"--count", QString::number(count), "--id-base", "5", "--listen",
+                          "127.0.0.1:0", "--reply-port", ReplyPort});
+    }
+    QByteArray Ini() const
+    {
+        return QStringLiteral(
+                   "[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
+                   "DevicePort=%1\r\nListenPort=%2\r\n")
+            .arg(Sim.ListenPort())
+            .arg(ReplyPort)
+            .toLatin1();
+    }
+};
 
 QJsonArray Devices(const Result &r)
 {
@@ -560,16 +634,9 @@ private slots:
     // Labels of the found devices into a PDF, then the log of exactly those labels.
     void printAndRecords()
     {
-        const QString replyPort = QString::number(FreeUdpPort());
-        DevsimProcess sim;
-        QVERIFY(sim.Start({"--count", "4", "--id-base", "5", "--listen", "127.0.0.1:0",
-                           "--reply-port", replyPort}));
-        ProgramFolder home(
-            QStringLiteral("[APPSet]\r\nAutoBiud=0\r\n[Network]\r\nBroadcastAddress=127.0.0.1\r\n"
-                           "DevicePort=%1\r\nListenPort=%2\r\n")
-                .arg(sim.ListenPort())
-                .arg(replyPort)
-                .toLatin1());
+        LoopbackDevices devices;
+        QVERIFY(devices.Start(4));
+        ProgramFolder home(devices.Ini());
         const QString pdf = home.Dir.filePath("labels.pdf");
         Result r = RunCli(home, {"print", "--wait", "500", "--pdf", pdf});
         QCOMPARE(r.Code, 0);
@@ -616,6 +683,63 @@ private slots:
         QVERIFY2(r.Err.contains("log.xls") && r.Err.contains("space"), r.Err.constData());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // Labels whose log cannot be written, or that never came out, fail the run with the reason:
+    // no database, one that is no database, a read-only one, log rows refused, a PDF that cannot
+    // be written (then nothing is logged either).
+    void printFailures_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<bool>("fullPdf");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("pdfWritten");
+        QTest::newRow("no database file") << "missing" << false << "无法打开数据库：" << true;
+        QTest::newRow("no database in the file")
+            << "garbage" << false << "无法打开数据库：" << true;
+        QTest::newRow("read-only database") << "read-only" << false << "数据库只读：" << true;
+        QTest::newRow("log rows refused") << "refusing" << false << "print log not written" << true;
+        QTest::newRow("PDF on a full device")
+            << "intact" << true << "No space left on device" << false;
+    }
+    void printFailures()
+    {
+        QFETCH(QString, database);
+        QFETCH(bool, fullPdf);
+        QFETCH(QString, message);
+        QFETCH(bool, pdfWritten);
+        LoopbackDevices devices;
+        QVERIFY(devices.Start(3));
+        ProgramFolder home(devices.Ini());
+        const QString db = home.Dir.filePath("DATA/data_NetSet.db");
+        if (database == u"missing") {
+            QVERIFY(QFile::remove(db));
+        } else if (database == u"garbage") {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("not a database\n").repeated(100));
+        } else if (database == u"refusing") {
+            QVERIFY(home.Sql("create trigger refuse before insert on PrintReport begin "
+                             "select raise(abort,'refused'); end"));
+        }
+        std::optional<ReadOnlyFolder> readOnly;
+        if (database == u"read-only") {
+            readOnly.emplace(home.Dir.filePath("DATA"));
+            if (!readOnly->IsReady())
+                QSKIP("cannot make the database folder read-only");
+        }
+        const QString pdf = fullPdf ? QStringLiteral("/dev/full") : home.Dir.filePath("labels.pdf");
+        const Result r = RunCli(home, {"print", "--wait", "500", "--pdf", pdf});
+        readOnly.reset();
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(QString::fromUtf8(r.Err).contains(message), r.Err.constData());
+        QCOMPARE(r.Out.trimmed(), pdfWritten ? QByteArray("3 labels in 1 jobs") : QByteArray());
+        if (!fullPdf)
+            QVERIFY(QFileInfo(pdf).size() > 0);
+        if (database == u"missing")
+            QVERIFY(!QFile::exists(db)); // never made by a print
+        if (database == u"intact" || database == u"read-only" || database == u"refusing")
+            QCOMPARE(home.Count("PrintReport"), 0);
     }
 
     // A template nested far too deeply is not loadable: print says so instead of crashing.

@@ -123,6 +123,8 @@ private slots:
         QTest::newRow("netset-cli paths extra") << "netset-cli" << QStringList{"paths", "extra"};
         QTest::newRow("netset-cli records bad date")
             << "netset-cli" << QStringList{"records", "--from", "yesterday"};
+        QTest::newRow("netset-cli history bad date")
+            << "netset-cli" << QStringList{"history", "--to", "2020-13-01"};
         QTest::newRow("netset-devsim unknown option")
             << "netset-devsim" << QStringList{"--frobnicate"};
         QTest::newRow("netset-devsim option without value")

@@ -45,6 +45,35 @@ SheetRows ReadFixture(const char *name)
     return rows;
 }
 
+const QByteArray kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+QByteArray Sheet(const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet xmlns=\"" +
+           kMainNs + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+QByteArray Strings(const QByteArray &items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"" + kMainNs + "\">" + items +
+           "</sst>";
+}
+
+// A row of one inline string.
+QByteArray Inline(const QByteArray &text)
+{
+    return "<row><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>";
+}
+
+// A sheet (and its shared strings) read by the given parser.
+bool ReadParts(const QByteArray &sheet, const QByteArray &strings, XlsxReader::SheetParser parser,
+               SheetRows *rows, QString *error)
+{
+    QStringList shared;
+    return XlsxReader::ReadSharedStrings(strings, &shared, error, parser) &&
+           XlsxReader::ReadSheet(sheet, shared, rows, error, parser);
+}
+
 } // namespace
 
 class TestSheets : public QObject
@@ -265,6 +294,200 @@ private slots:
         QString error;
         QVERIFY(!XlsxReader::Read(bytes, &rows, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Cells as the sheet XML of other writers holds them: the lean scanner reads each of them
+    // itself (LeanOnly) and gives what QXmlStreamReader gives.
+    void xlsxCells_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("strings");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<Cells>("expected");
+        const QByteArray two = "<si><t>zero</t></si><si><t>one</t></si>";
+        QTest::newRow("shared strings")
+            << QByteArray(
+                   R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>0</v></c></row>)")
+            << two << QList<int>{1} << Cells{{"one", "zero"}};
+        QTest::newRow("rich text runs, phonetic guide left out")
+            << QByteArray(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)")
+            << QByteArray("<si><r><rPr><b/><sz val=\"11\"/></rPr><t>泵站</t></r><r><t "
+                          "xml:space=\"preserve\"> 01 </t></r><rPh sb=\"0\" eb=\"2\"><t>ベン"
+                          "</t></rPh><phoneticPr fontId=\"1\"/></si>")
+            << QList<int>{1} << Cells{{"泵站 01 "}};
+        QTest::newRow("xml:space and white space kept")
+            << QByteArray("<row><c t=\"inlineStr\"><is><t xml:space=\"preserve\">  two  "
+                          "spaces\t</t></is></c><c t=\"inlineStr\"><is><t>\n</t></is></c>"
+                          "<c t=\"inlineStr\"><is><t>x</t></is></c></row>")
+            << QByteArray() << QList<int>{1} << Cells{{"  two  spaces\t", "\n", "x"}};
+        QTest::newRow("entities and character references")
+            << QByteArray("<row><c t=\"inlineStr\"><is><t>&lt;a&gt; &amp; &quot;b&quot; "
+                          "&apos;c&apos;</t></is></c><c t=\"inlineStr\"><is><t>&#20013;&#x6587;"
+                          "&#65;&#x1F600;</t></is></c></row>")
+            << QByteArray() << QList<int>{1}
+            << Cells{{"<a> & \"b\" 'c'",
+                      QString::fromUtf8("中文") + "A" + QString::fromUcs4(U"\U0001F600", 1)}};
+        QTest::newRow("references in attributes")
+            << QByteArray("<row r=\"&#50;\"><c r=\"&#x42;2\" t=\"&#115;\"><v>0</v></c></row>")
+            << two << QList<int>{2} << Cells{{"", "zero"}};
+        QTest::newRow("no r attributes")
+            << QByteArray("<row><c><v>1</v></c><c t=\"b\"><v>0</v></c></row><row><c "
+                          "t=\"inlineStr\"><is><t>a</t></is></c></row>")
+            << QByteArray() << QList<int>{1, 2} << Cells{{"1", "FALSE"}, {"a"}};
+        QTest::newRow("empty cells, gaps and trailing empties")
+            << QByteArray("<row r=\"3\"><c r=\"A3\"/><c r=\"C3\"><v>5</v></c><c r=\"D3\" "
+                          "t=\"s\"></c><c r=\"E3\"><v></v></c><c r=\"F3\" s=\"1\"/></row><row "
+                          "r=\"4\"/><row r=\"5\"></row>")
+            << QByteArray() << QList<int>{3, 4, 5} << Cells{{"", "", "5"}, {}, {}};
+        QTest::newRow("numbers, booleans, errors, formulas")
+            << QByteArray("<row><c><v>007</v></c><c t=\"n\"><v>1.0E+3</v></c><c><v>0.5</v></c>"
+                          "<c><v>-0</v></c><c><v>4294967295</v></c><c><v>12345678901234567"
+                          "</v></c><c t=\"b\"><v>1</v></c><c t=\"e\"><v>#N/A</v></c><c><f>A1*2"
+                          "</f><v>14</v></c><c t=\"str\"><f>\"a\"</f><v>a_x000D_b</v></c></row>")
+            << QByteArray() << QList<int>{1}
+            << Cells{{"7", "1000", "0.5", "0", "4294967295", "12345678901234567", "TRUE", "#N/A",
+                      "14", "a\rb"}};
+        QTest::newRow("CDATA, comments and processing instructions")
+            << QByteArray("<!-- rows --><row><c t=\"inlineStr\"><is><t><![CDATA[<&>]]>"
+                          "<!-- note -->x<?pi data?>y</t></is></c></row>")
+            << QByteArray() << QList<int>{1} << Cells{{"<&>xy"}};
+        QTest::newRow("line ends: CR LF and CR read as LF, &#13; kept")
+            << QByteArray("<row><c t=\"inlineStr\"><is><t>a\r\nb\rc&#13;&#10;d</t></is></c></row>")
+            << QByteArray() << QList<int>{1} << Cells{{"a\nb\nc\r\nd"}};
+        QTest::newRow("rows out of order and repeated")
+            << QByteArray("<row r=\"5\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>"
+                          "<row r=\"6\"><c r=\"B6\"><v>3</v></c><c r=\"A6\"><v>4</v></c></row>")
+            << QByteArray() << QList<int>{5, 6, 7} << Cells{{"1"}, {"2"}, {"", "3", "4"}};
+        QTest::newRow("prefixed names, quotes and white space in tags")
+            << QByteArray("<x:row xmlns:x=\"" + kMainNs +
+                          "\" r = '1' ><x:c r='A1'\n t=\"inlineStr\" ><x:is><x:t>p</x:t></x:is>"
+                          "</x:c ><x:c><x:v >2</x:v></x:c></x:row>")
+            << QByteArray() << QList<int>{1} << Cells{{"p", "2"}};
+        QTest::newRow("an escaped escape is unescaped once")
+            << QByteArray("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>_x005F_x0041_"
+                          "</t></is></c><c t=\"str\"><v>_x005F_x0041_</v></c></row>")
+            << QByteArray("<si><t>_x005F_x0041_</t></si>") << QList<int>{1}
+            << Cells{{"_x0041_", "_x0041_", "_x0041_"}};
+        QTest::newRow("escaped characters in shared and inline strings")
+            << QByteArray("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>tab_x0009_"
+                          "</t></is></c></row>")
+            << QByteArray("<si><t>a_x000A_b_x_</t></si>") << QList<int>{1}
+            << Cells{{"a\nb_x_", "tab\t"}};
+    }
+
+    void xlsxCells()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, strings);
+        QFETCH(QList<int>, numbers);
+        QFETCH(Cells, expected);
+        const QByteArray sheet = Sheet(rows);
+        const QByteArray shared = Strings(strings);
+        for (auto parser : {XlsxReader::SheetParser::LeanOnly, XlsxReader::SheetParser::Qt}) {
+            SheetRows read;
+            QString error;
+            QVERIFY2(ReadParts(sheet, shared, parser, &read, &error), qPrintable(error));
+            QCOMPARE(CellsOf(read), expected);
+            QCOMPARE(NumbersOf(read), numbers);
+        }
+    }
+
+    // What the lean scanner does not read, or finds wrong, goes to QXmlStreamReader: the result
+    // and the message are the same as with QXmlStreamReader alone.
+    void xlsxLeftToQXmlStreamReader_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("strings");
+        QTest::addColumn<bool>("readable");
+        const QByteArray cell = Inline("x");
+        QTest::newRow("Latin-1 declared")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>"
+                          "<row><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row></sheetData>"
+                          "</worksheet>")
+            << Strings("") << true;
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFE<\0w\0/\0>\0", 10) << Strings("") << true;
+        QTest::newRow("non-ASCII element name")
+            << Sheet(cell + "<extra\xC3\xA9/>") << Strings("") << true;
+        QTest::newRow("cut short") << Sheet(cell).chopped(20) << Strings("") << true;
+        QTest::newRow("tags do not match") << Sheet("<row><c></row></c>") << Strings("") << false;
+        QTest::newRow("undeclared prefix") << Sheet("<x:row/>") << Strings("") << false;
+        QTest::newRow("unknown entity") << Sheet(Inline("&nbsp;")) << Strings("") << false;
+        QTest::newRow("upper-case X in a reference")
+            << Sheet(Inline("&#X41;")) << Strings("") << false;
+        QTest::newRow("reference to no character") << Sheet(Inline("&#1;")) << Strings("") << false;
+        QTest::newRow("< in an attribute") << Sheet("<row r=\"<\"/>") << Strings("") << false;
+        QTest::newRow("attribute twice") << Sheet("<row r=\"1\" r=\"2\"/>") << Strings("") << false;
+        QTest::newRow("attribute without quotes") << Sheet("<row r=1/>") << Strings("") << false;
+        QTest::newRow("]]> in text") << Sheet(Inline("a]]>b")) << Strings("") << false;
+        QTest::newRow("control character") << Sheet(Inline("a\x01")) << Strings("") << false;
+        QTest::newRow("invalid UTF-8") << Sheet(Inline("a\xC3(")) << Strings("") << false;
+        QTest::newRow("two roots") << Sheet(cell) + "<worksheet/>" << Strings("") << false;
+        QTest::newRow("text after the root") << Sheet(cell) + "x" << Strings("") << false;
+        QTest::newRow("element inside a value")
+            << Sheet("<row><c><v>1<b/></v></c></row>") << Strings("") << false;
+        QTest::newRow("declaration without version")
+            << "<?xml encoding=\"UTF-8\"?>" + Sheet(cell).mid(Sheet(cell).indexOf("?>") + 2)
+            << Strings("") << false;
+        QTest::newRow("standalone twice")
+            << Sheet(cell).replace("standalone=\"yes\"", "standalone=\"yes\" standalone=\"yes\"")
+            << Strings("") << true; // QXmlStreamReader lets it pass
+        QTest::newRow("a second declaration")
+            << Sheet(cell).replace("<sheetData>", "<?xml version=\"1.0\"?><sheetData>")
+            << Strings("") << false;
+        QTest::newRow("a document type") << "<!DOCTYPE w []>" + Sheet(cell) << Strings("") << false;
+        QTest::newRow("broken shared strings") << Sheet(cell) << Strings("<si><t>a</si>") << false;
+        QTest::newRow("bad cell reference")
+            << Sheet("<row><c r=\"1A\"/></row>") << Strings("") << false;
+        QTest::newRow("shared string that is not there")
+            << Sheet("<row><c t=\"s\"><v>3</v></c></row>") << Strings("<si><t>a</t></si>") << false;
+        QTest::newRow("row past the last") << Sheet("<row r=\"1048577\"/>") << Strings("") << false;
+    }
+
+    void xlsxLeftToQXmlStreamReader()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, strings);
+        QFETCH(bool, readable);
+        SheetRows lean, qt, leanOnly;
+        QString leanError, qtError, leanOnlyError;
+        const bool qtOk = ReadParts(sheet, strings, XlsxReader::SheetParser::Qt, &qt, &qtError);
+        QCOMPARE(qtOk, readable);
+        QCOMPARE(ReadParts(sheet, strings, XlsxReader::SheetParser::Lean, &lean, &leanError), qtOk);
+        QCOMPARE(leanError, qtError);
+        if (qtOk)
+            QCOMPARE(CellsOf(lean), CellsOf(qt));
+        QVERIFY(!ReadParts(sheet, strings, XlsxReader::SheetParser::LeanOnly, &leanOnly,
+                           &leanOnlyError));
+    }
+
+    // The files of other writers and our own need no help from QXmlStreamReader.
+    void xlsxFilesReadLean_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const char *name : {"openpyxl.xlsx", "parts.xlsx"}) {
+            QFile f(QStringLiteral(NETSET_FIXTURES "/sheets/") + QLatin1String(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QTest::newRow(name) << f.readAll();
+        }
+        QByteArray ours;
+        QString error;
+        QVERIFY(XlsxWriter::Write({{"设备名称", "Port"}, {" a&b<c>\r\n", 502}, {QVariant(), 1.5}},
+                                  QString(), &ours, &error));
+        QTest::newRow("libxlsxwriter") << ours;
+    }
+
+    void xlsxFilesReadLean()
+    {
+        QFETCH(QByteArray, bytes);
+        SheetRows lean, qt;
+        QString error;
+        QVERIFY2(XlsxReader::Read(bytes, &lean, &error, XlsxReader::SheetParser::LeanOnly),
+                 qPrintable(error));
+        QVERIFY2(XlsxReader::Read(bytes, &qt, &error, XlsxReader::SheetParser::Qt),
+                 qPrintable(error));
+        QCOMPARE(CellsOf(lean), CellsOf(qt));
+        QCOMPARE(NumbersOf(lean), NumbersOf(qt));
+        QVERIFY(!CellsOf(lean).isEmpty());
     }
 
     void failedSaveKeepsTheOldFile_data()
