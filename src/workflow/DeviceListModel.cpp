@@ -29,6 +29,37 @@ int ColumnAlignment(int column)
 DeviceListModel::DeviceListModel(QObject *parent)
     : QAbstractTableModel(parent), FCaptions(DefaultCaptions())
 {
+    FAnnounceTimer.setSingleShot(true);
+    connect(&FAnnounceTimer, &QTimer::timeout, this, &DeviceListModel::AnnounceRows);
+}
+
+void DeviceListModel::SetRowAnnounceInterval(int ms)
+{
+    FAnnounceMs = std::max(0, ms);
+    if (FAnnounceMs == 0)
+        AnnounceRows();
+}
+
+void DeviceListModel::AnnounceRows()
+{
+    FAnnounceTimer.stop();
+    if (FVisibleCount >= FRows.size())
+        return;
+    beginInsertRows(QModelIndex(), FVisibleCount, int(FRows.size()) - 1);
+    FVisibleCount = int(FRows.size());
+    endInsertRows();
+    FAnnounced.start();
+}
+
+void DeviceListModel::NewRowsEnded()
+{
+    if (FVisibleCount >= FRows.size() || FAnnounceTimer.isActive())
+        return;
+    const qint64 since = FAnnounced.isValid() ? FAnnounced.elapsed() : FAnnounceMs;
+    if (FAnnounceMs == 0 || since >= FAnnounceMs)
+        AnnounceRows();
+    else
+        FAnnounceTimer.start(int(FAnnounceMs - since));
 }
 
 QStringList DeviceListModel::DefaultCaptions()
@@ -130,11 +161,7 @@ void DeviceListModel::EndBulk()
             emit dataChanged(index(FBulkChangedLo, 0), index(hi, ColumnCount - 1));
         FBulkChangedLo = FBulkChangedHi = -1;
     }
-    if (FVisibleCount < FRows.size()) {
-        beginInsertRows(QModelIndex(), FVisibleCount, int(FRows.size()) - 1);
-        FVisibleCount = int(FRows.size());
-        endInsertRows();
-    }
+    NewRowsEnded();
 }
 
 void DeviceListModel::RowChanged(int row)
@@ -223,6 +250,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
     if (FBulkDepth > 0) {
         FRows.append(std::move(r));
     } else {
+        AnnounceRows();
         beginInsertRows(QModelIndex(), row, row);
         FRows.append(std::move(r));
         FVisibleCount = int(FRows.size());
@@ -287,6 +315,7 @@ void DeviceListModel::SetPrinted(int row, bool printed)
 
 void DeviceListModel::RemoveDevices()
 {
+    FAnnounceTimer.stop();
     beginResetModel();
     FRows.clear();
     FVisibleCount = 0;
@@ -317,6 +346,7 @@ void DeviceListModel::SortByColumn(int column)
 {
     if (column < 0 || column >= ColumnCount)
         return;
+    AnnounceRows();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     // Remember which record each persistent index pointed at, to move it with its row.

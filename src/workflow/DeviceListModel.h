@@ -4,8 +4,10 @@
 #include "workflow/AddressConflicts.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 // One list row: the device's record and the two column texts that may run ahead of it (after a
 // successful single configuration the row shows the new name and IP before the device reports
@@ -87,6 +89,14 @@ public:
     void BeginBulk();
     void EndBulk();
 
+    // Rows added by brackets are shown at most once per ms (0, the default: at the end of each
+    // bracket). A view lays out all its rows whenever rows are inserted, so a burst of many
+    // short brackets would relayout and repaint a long list over and over; the last rows are
+    // shown at most ms after their bracket ended.
+    void SetRowAnnounceInterval(int ms);
+    // Shows the rows still waiting for the next announcement now.
+    void AnnounceRows();
+
 signals:
     // The number of addresses shown by more than one device changed.
     void ConflictCountChanged(int count);
@@ -96,6 +106,7 @@ private:
     void UpdateConflicts(int row);
     void ConflictsMoved();
     void RebuildIndex();
+    void NewRowsEnded();
 
     QList<DeviceRow> FRows;
     AddressConflicts FConflicts;
@@ -109,4 +120,7 @@ private:
     int FBulkDepth = 0;
     int FBulkChangedLo = -1;
     int FBulkChangedHi = -1;
+    int FAnnounceMs = 0;
+    QElapsedTimer FAnnounced; // since rows were last shown
+    QTimer FAnnounceTimer;
 };

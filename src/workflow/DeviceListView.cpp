@@ -22,8 +22,14 @@ void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->backgroundBrush = WarningColour();
 }
 
+namespace {
+// A burst of replies arrives in many short slices; the list shows new rows at most this often.
+constexpr int kRowAnnounceMs = 50;
+} // namespace
+
 void SetUpDeviceListView(QTreeView *view, DeviceListModel &model)
 {
+    model.SetRowAnnounceInterval(kRowAnnounceMs);
     view->setModel(&model);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
