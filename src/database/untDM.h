@@ -129,7 +129,8 @@ public:
 
 private:
     bool Open(QString *error);
-    bool Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType, QString *error);
+    struct EnrolQueries;
+    bool Enrol(EnrolQueries &q, const DeviceRecord &record, quint8 bindType, QString *error);
     // The write transaction of an enrolment: a write lock across stations.
     bool BeginWrite(QSqlDatabase &db, QString *error);
 
