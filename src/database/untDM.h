@@ -18,6 +18,7 @@ struct TEnrolment
     DeviceRecord Record;
     quint8 BindType = 0;
 };
+Q_DECLARE_TYPEINFO(TEnrolment, Q_RELOCATABLE_TYPE);
 
 // Where the database lives: NetSet.ini section Database. No password here: libpq reads
 // PGPASSWORD or its password file.

@@ -10,6 +10,11 @@ const QChar kOwnIdentity = u'\x01';
 
 } // namespace
 
+AddressConflicts::AddressConflicts()
+{
+    Clear();
+}
+
 bool AddressConflicts::Counted(const QString &ip)
 {
     // Devices without an address (dynamic ones still waiting for it) share nothing.
@@ -119,6 +124,11 @@ void AddressConflicts::Clear()
     FBuckets.clear();
     FSingle.clear();
     FConflictCount = 0;
+    // Growing a hash re-hashes every entry at once, a stall in the middle of a large burst; room
+    // for the largest installations costs a few tens of KiB.
+    constexpr qsizetype kReserved = 1 << 16;
+    FRows.reserve(kReserved);
+    FSingle.reserve(kReserved);
 }
 
 int AddressConflicts::Unrelated(const Bucket &bucket, const QString &key,

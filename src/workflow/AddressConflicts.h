@@ -18,6 +18,7 @@ class AddressConflicts
 {
 public:
     using RowId = quint64;
+    AddressConflicts();
 
     struct Entry
     {

@@ -29,8 +29,17 @@ int ColumnAlignment(int column)
 DeviceListModel::DeviceListModel(QObject *parent)
     : QAbstractTableModel(parent), FCaptions(DefaultCaptions())
 {
+    ReserveIndexes();
     FAnnounceTimer.setSingleShot(true);
     connect(&FAnnounceTimer, &QTimer::timeout, this, &DeviceListModel::AnnounceRows);
+}
+
+void DeviceListModel::ReserveIndexes()
+{
+    // Growing a hash re-hashes every key at once: in the middle of a large burst that stalled
+    // the window. Room for the largest installations costs a few tens of KiB per hash.
+    FLastByKey.reserve(kReservedRows);
+    FFirstByIP.reserve(kReservedRows);
 }
 
 void DeviceListModel::SetRowAnnounceInterval(int ms)
@@ -322,6 +331,7 @@ void DeviceListModel::RemoveDevices()
     FLastByKey.clear();
     FFirstByIP.clear();
     FIPIndexStale = false;
+    ReserveIndexes();
     FBulkChangedLo = FBulkChangedHi = -1;
     FConflicts.Clear();
     endResetModel();

@@ -19,6 +19,7 @@ struct DeviceRow
     QString IPText;
     AddressConflicts::RowId Id = 0; // stays with the row while the list is sorted
 };
+Q_DECLARE_TYPEINFO(DeviceRow, Q_RELOCATABLE_TYPE);
 
 // The device list. Rows are matched exactly as the list always matched them (last-to-first by
 // key, first-to-last by IP); the hashes only make those walks cheap for large installations.
@@ -107,6 +108,8 @@ private:
     void ConflictsMoved();
     void RebuildIndex();
     void NewRowsEnded();
+    void ReserveIndexes();
+    static constexpr qsizetype kReservedRows = 1 << 16;
 
     QList<DeviceRow> FRows;
     AddressConflicts FConflicts;
