@@ -64,20 +64,26 @@ void QueuedDeviceStore::QueueEnrolments(QList<TEnrolment> devices)
         // queued, so the order of writes stays as it was.
         std::lock_guard<std::mutex> lock(FOpenBatch->Lock);
         if (!FOpenBatch->Started) {
-            FOpenBatch->Devices.append(std::move(devices));
+            FOpenBatch->Slices.append(std::move(devices));
             return;
         }
     }
     auto batch = std::make_shared<EnrolBatch>();
-    batch->Devices = std::move(devices);
+    batch->Slices.append(std::move(devices));
     Queue([batch](TDM &dm, QString *error) {
-        QList<TEnrolment> taken;
+        // Once started nothing joins any more, so the slices are read without the lock. They
+        // stay in the batch: a write that has to wait is tried again with the same devices.
         {
-            // Kept in the batch: a write that has to wait is tried again with the same devices.
             std::lock_guard<std::mutex> lock(batch->Lock);
             batch->Started = true;
-            taken = batch->Devices;
         }
+        if (batch->Slices.size() > 1) {
+            QList<TEnrolment> all;
+            for (const QList<TEnrolment> &slice : std::as_const(batch->Slices))
+                all.append(slice);
+            batch->Slices = {all};
+        }
+        const QList<TEnrolment> taken = batch->Slices.value(0);
         int failed = 0;
         if (!dm.EnrolDevices(taken, &failed, error))
             return false;

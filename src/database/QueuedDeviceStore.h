@@ -64,8 +64,8 @@ private:
     struct EnrolBatch
     {
         std::mutex Lock;
-        QList<TEnrolment> Devices;
-        bool Started = false; // the database thread has taken the devices
+        QList<QList<TEnrolment>> Slices; // joined as they come, made one list on the thread
+        bool Started = false;            // the database thread has taken the devices
     };
     void QueueEnrolments(QList<TEnrolment> devices);
     void Report(const QString &reason);
