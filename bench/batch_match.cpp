@@ -2,14 +2,17 @@
 // run:
 //   RunBatch over N rows and N listed devices (N = 1k ... 16k)  vs  the last-to-first scan of the
 //                                                                   list for every row
+//   (the rows read from a copy of the shipped database, as the run reads them)
 //   1,000 configuration frames through UdpSender on loopback     vs  a plain QUdpSocket loop
-// netset_bench_batch_match [--quick]
+// netset_bench_batch_match [--sizes N,N,...] [--runs R] [--no-old-scan] [--no-frames] [--quick]
 // Loopback only: the frames go to 127.0.0.1, to a socket of this program.
 
 #include "FakePrompts.h"
 #include "FakeTcpClient.h"
+#include "database/untDM.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
+#include "workflow/BatchColumns.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
@@ -17,15 +20,22 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QSqlField>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+const char *const kShipped = NETSET_BUILD_DIR "/DATA/data_NetSet.db";
 
 QString IPText(int i)
 {
@@ -52,24 +62,36 @@ DeviceRecord Device(int i)
     return d;
 }
 
-QSqlRecord Row(int i)
+// N rows in a copy of the shipped database, read back as the batch run reads them.
+QList<QSqlRecord> Rows(const QTemporaryDir &dir, int n)
 {
-    QSqlRecord r;
-    auto add = [&r](const char *name, const QVariant &value) {
-        QSqlField f(QString::fromLatin1(name), value.metaType());
-        f.setValue(value);
-        r.append(f);
-    };
-    add("IsSet", true);
-    add("DevID", QString::number(100000 + i));
-    add("MacAddr", QString());
-    add("IPAddr", IPText(i));
-    add("SubnetMask", QStringLiteral("255.0.0.0"));
-    add("Gateway", QStringLiteral("10.255.255.254"));
-    add("ServerIP", QStringLiteral("10.255.255.253"));
-    add("Port", 502);
-    add("ServerPort", 6000);
-    return r;
+    const QString path = dir.filePath(QStringLiteral("batch-%1.db").arg(n));
+    QFile::remove(path);
+    if (!QFile::copy(QString::fromUtf8(kShipped), path))
+        qFatal("cannot copy %s", kShipped);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    DatabaseSettings settings;
+    settings.Path = path;
+    TDM dm(settings);
+    QSqlQuery q(dm.Database());
+    q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    q.prepare(QStringLiteral("insert into AutoSetNet(IsSet,DevName,DevID,IPAddr,SubnetMask,"
+                             "Gateway,ServerIP,Port,ServerPort)Values(1,?,?,?,?,?,?,502,6000)"));
+    for (int i = 0; i < n; ++i) {
+        q.bindValue(0, QStringLiteral("DEV%1").arg(i));
+        q.bindValue(1, QString::number(100000 + i));
+        q.bindValue(2, IPText(i));
+        q.bindValue(3, QStringLiteral("255.0.0.0"));
+        q.bindValue(4, QStringLiteral("10.255.255.254"));
+        q.bindValue(5, QStringLiteral("10.255.255.253"));
+        if (!q.exec())
+            qFatal("insert: %s", qPrintable(q.lastError().text()));
+    }
+    q.exec(QStringLiteral("COMMIT"));
+    QList<QSqlRecord> rows;
+    if (!dm.OpenAutoSetList(&rows) || rows.size() != n)
+        qFatal("cannot read the batch rows back");
+    return rows;
 }
 
 // The matching as it was: the whole list walked last-to-first for every row.
@@ -92,22 +114,39 @@ int OldScan(const DeviceListModel &devices, const QList<QSqlRecord> &rows)
     return matched;
 }
 
-void Matching(bool quick)
+// Best of runs, in ms.
+double BestMs(int runs, const std::function<void()> &run)
 {
-    std::printf("RunBatch, N rows over N listed devices at one address (goal: 16,000 in 100 ms)\n");
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+void Matching(const QList<int> &sizes, int runs, bool oldScan)
+{
+    QTemporaryDir dir;
+    std::printf("RunBatch, N rows over N listed devices at one address (goal: 16,000 in 100 ms), "
+                "best of %d\n",
+                runs);
     std::printf("%8s %12s %8s %10s %8s %14s %8s %8s\n", "N", "RunBatch ms", "growth", "lookup ms",
                 "growth", "old scan ms", "growth", "ratio");
     double lastNew = 0, lastOld = 0, lastLookup = 0;
-    for (int n = 1000; n <= (quick ? 2000 : 16000); n *= 2) {
+    double firstNew = 0, firstOld = 0;
+    for (int n : sizes) {
         DeviceListModel devices;
         devices.BeginBulk();
         for (int i = 0; i < n; ++i)
-            devices.UpsertDevice(Device(i));
+            // As the listener lists a device: decoded from its report.
+            devices.UpsertDevice(
+                DecodeReport(EncodeReport(Device(i), Device(i).DevName.toLatin1()), 0));
         devices.EndBulk();
-        // Rows in list order: the old walk goes half the list on average.
-        QList<QSqlRecord> rows;
-        for (int i = 0; i < n; ++i)
-            rows << Row(i);
+        // In address order, descending: the old walk goes half the list on average.
+        const QList<QSqlRecord> rows = Rows(dir, n);
         FakePrompts prompts;
         FakeTcpClient client;
         TcpLink tcp(client, [](const QString &) {});
@@ -125,26 +164,27 @@ void Matching(bool quick)
                 },
             .HandleReply = [](const QByteArray &, const QString &) {},
         };
-        QElapsedTimer t;
-        t.start();
-        const BatchOutcome out = RunBatch(context, rows);
-        const double newMs = double(t.nsecsElapsed()) / 1e6;
+        // The devices only become 配置中: every run finds the same rows.
+        BatchOutcome out;
+        const double newMs = BestMs(runs, [&] {
+            sent = 0;
+            out = RunBatch(context, rows);
+        });
         // The lookup alone, as RunBatch does it: the index made once, one find per row.
-        t.restart();
         int found = 0;
-        {
+        const double lookupMs = BestMs(runs, [&] {
+            found = 0;
             BatchDeviceIndex index(devices, 0);
+            BatchColumns columns;
             for (const QSqlRecord &record : rows) {
                 BatchRowValues row;
                 QString missing;
-                ReadBatchRow(record, &row, &missing);
+                columns.Read(record, &row, &missing);
                 found += index.Find(BatchRowKey(row, 0)) >= 0;
             }
-        }
-        const double lookupMs = double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const int oldMatched = OldScan(devices, rows);
-        const double oldMs = double(t.nsecsElapsed()) / 1e6;
+        });
+        int oldMatched = n;
+        const double oldMs = oldScan ? BestMs(1, [&] { oldMatched = OldScan(devices, rows); }) : 0;
         if (out.Matched != n || sent != n || oldMatched != n || found != n)
             std::printf("  (unexpected: %d matched, %d sent, old %d)\n", out.Matched, sent,
                         oldMatched);
@@ -156,9 +196,21 @@ void Matching(bool quick)
                     qPrintable(growth(newMs, lastNew)), lookupMs,
                     qPrintable(growth(lookupMs, lastLookup)), oldMs,
                     qPrintable(growth(oldMs, lastOld)), oldMs / lookupMs);
+        if (firstNew == 0) {
+            firstNew = newMs;
+            firstOld = oldMs;
+        }
         lastLookup = lookupMs;
         lastNew = newMs;
         lastOld = oldMs;
+    }
+    if (sizes.size() > 1) {
+        const double k = double(sizes.last()) / sizes.first();
+        std::printf("growth %d -> %d rows (x%.0f): RunBatch x%.1f (linear: x%.0f)", sizes.first(),
+                    sizes.last(), k, lastNew / firstNew, k);
+        if (oldScan)
+            std::printf(", old scan x%.0f (quadratic: x%.0f)", lastOld / firstOld, k * k);
+        std::printf("\n");
     }
 }
 
@@ -223,8 +275,24 @@ void Sending()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-    Matching(quick);
-    Sending();
+    const QStringList args = app.arguments().mid(1);
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    QList<int> sizes;
+    for (int n = 1000; n <= (quick ? 2000 : 16000); n *= 2)
+        sizes << n;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--sizes"));
+        at >= 0 && at + 1 < args.size()) {
+        sizes.clear();
+        for (const QString &n : args[at + 1].split(u','))
+            if (n.toInt() > 0)
+                sizes << n.toInt();
+    }
+    int runs = quick ? 1 : 5;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--runs"));
+        at >= 0 && at + 1 < args.size())
+        runs = std::max(1, args[at + 1].toInt());
+    Matching(sizes, runs, !args.contains(QStringLiteral("--no-old-scan")));
+    if (!args.contains(QStringLiteral("--no-frames")))
+        Sending();
     return 0;
 }

@@ -32,7 +32,7 @@ _netset_cli()
             COMPREPLY=($(compgen -W "$(ls /sys/class/net 2>/dev/null)" -- "$cur"))
             return
             ;;
-        --wait | --search-wait | --tcp | --mac | --ip | --mask | --gateway | --server-ip | \
+        --wait | --search-wait | --tcp | --tcp-parallel | --mac | --ip | --mask | --gateway | --server-ip | \
             --port | --server-port | --name | --from | --to | --host | --user | --step)
             return
             ;;
@@ -41,8 +41,8 @@ _netset_cli()
     local options
     case $verb in
         search) options='--wait --json --csv --tcp --interface' ;;
-        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --interface --force' ;;
-        batch) options='--wait --tcp --json --interface --dry-run --force' ;;
+        set) options='--mac --ip --mask --gateway --server-ip --port --server-port --name --tcp --search-wait --wait --interface --force --no-verify' ;;
+        batch) options='--wait --tcp --tcp-parallel --json --interface --dry-run --force --no-verify' ;;
         print) options='--reprint --wait --printer --pdf --interface' ;;
         records) options='--from --to --reprint --export --json' ;;
         history) options='--from --to --mac --export --json' ;;

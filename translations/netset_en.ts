@@ -583,6 +583,86 @@
         <translation>Excel files (*.xls)|*.xls</translation>
     </message>
     <message>
+        <source>配置记录</source>
+        <translation>Configuration log</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工作站</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>方式</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>通讯</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>原设备名称</source>
+        <translation>Old device name</translation>
+    </message>
+    <message>
+        <source>原IP地址</source>
+        <translation>Old IP address</translation>
+    </message>
+    <message>
+        <source>原子网掩码</source>
+        <translation>Old subnet mask</translation>
+    </message>
+    <message>
+        <source>原默认网关</source>
+        <translation>Old gateway</translation>
+    </message>
+    <message>
+        <source>原服务器IP</source>
+        <translation>Old server IP</translation>
+    </message>
+    <message>
+        <source>原设备端口号</source>
+        <translation>Old device port</translation>
+    </message>
+    <message>
+        <source>原服务器端口号</source>
+        <translation>Old server port</translation>
+    </message>
+    <message>
+        <source>新设备名称</source>
+        <translation>New device name</translation>
+    </message>
+    <message>
+        <source>新IP地址</source>
+        <translation>New IP address</translation>
+    </message>
+    <message>
+        <source>新子网掩码</source>
+        <translation>New subnet mask</translation>
+    </message>
+    <message>
+        <source>新默认网关</source>
+        <translation>New gateway</translation>
+    </message>
+    <message>
+        <source>新服务器IP</source>
+        <translation>New server IP</translation>
+    </message>
+    <message>
+        <source>新设备端口号</source>
+        <translation>New device port</translation>
+    </message>
+    <message>
+        <source>新服务器端口号</source>
+        <translation>New server port</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
         <source>网卡 %1 不可用</source>
         <translation>Network card %1 is not available</translation>
     </message>
@@ -597,6 +677,154 @@
     <message>
         <source>%1 不在本机任何网卡的子网内，无法直接通过 TCP 连接；再按一次连接仍会尝试</source>
         <translation>%1 is outside the subnet of every network card of this computer, so TCP cannot reach it directly; press Connect again to try anyway</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>关于 网络参数配置工具</source>
+        <translation>About Network Parameter Configuration Tool</translation>
+    </message>
+    <message>
+        <source>版本 %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>使用 Qt %1（LGPL-3.0 许可）</source>
+        <translation>Uses Qt %1 (licensed under LGPL-3.0)</translation>
+    </message>
+    <message>
+        <source>许可证：专有软件，保留所有权利，仅供本团队的调试工作站使用。</source>
+        <translation>Licence: proprietary, all rights reserved; for the team&apos;s own commissioning stations only.</translation>
+    </message>
+    <message>
+        <source>向网内广播，搜索设备 (F5)</source>
+        <translation>Broadcast to the network and search for devices (F5)</translation>
+    </message>
+    <message>
+        <source>通过 TCP 连接一台设备 (F5)</source>
+        <translation>Connect to one device over TCP (F5)</translation>
+    </message>
+    <message>
+        <source>清空设备列表 (列表中按 Delete)</source>
+        <translation>Clear the device list (Delete in the list)</translation>
+    </message>
+    <message>
+        <source>单个：把右边的参数写入选中的设备；批量：按批量数据写入列表中的设备 (Ctrl+Enter)</source>
+        <translation>Single: write the parameters on the right into the selected device; batch: write the listed devices from the batch data (Ctrl+Enter)</translation>
+    </message>
+    <message>
+        <source>退出程序 (Ctrl+Q)</source>
+        <translation>End the program (Ctrl+Q)</translation>
+    </message>
+    <message>
+        <source>打开批量数据表：新增、修改、导入、导出、分配 IP</source>
+        <translation>Open the batch data table: add, edit, import, export, assign IP addresses</translation>
+    </message>
+    <message>
+        <source>设备报告的名称（只读）</source>
+        <translation>The name the device reports (read-only)</translation>
+    </message>
+    <message>
+        <source>设备的 MAC 地址（只读），如 00-11-22-33-44-55</source>
+        <translation>The device&apos;s MAC address (read-only), e.g. 00-11-22-33-44-55</translation>
+    </message>
+    <message>
+        <source>设备的新 IP 地址，四段 0-255 的数字，如 192.168.1.222</source>
+        <translation>The device&apos;s new IP address, four numbers 0-255, e.g. 192.168.1.222</translation>
+    </message>
+    <message>
+        <source>子网掩码，如 255.255.255.0</source>
+        <translation>Subnet mask, e.g. 255.255.255.0</translation>
+    </message>
+    <message>
+        <source>默认网关的 IP 地址，如 192.168.1.1</source>
+        <translation>The default gateway&apos;s IP address, e.g. 192.168.1.1</translation>
+    </message>
+    <message>
+        <source>设备端口号，0-65535 的整数</source>
+        <translation>Device port, a whole number 0-65535</translation>
+    </message>
+    <message>
+        <source>设备要连接的服务器 IP，可从本机地址中选择，如 192.168.1.100</source>
+        <translation>The server IP the device connects to; pick one of this computer&apos;s addresses or type one, e.g. 192.168.1.100</translation>
+    </message>
+    <message>
+        <source>服务器端口号，0-65535 的整数</source>
+        <translation>Server port, a whole number 0-65535</translation>
+    </message>
+    <message>
+        <source>设备ID（只读），标签上的条码</source>
+        <translation>Device ID (read-only), the barcode on the label</translation>
+    </message>
+    <message>
+        <source>把设备ID复制到剪贴板</source>
+        <translation>Copy the device ID to the clipboard</translation>
+    </message>
+    <message>
+        <source>按右边的间隔自动搜索设备</source>
+        <translation>Search for devices automatically at the interval on the right</translation>
+    </message>
+    <message>
+        <source>自动搜索的间隔，秒（整数）</source>
+        <translation>Interval of the automatic search, seconds (whole number)</translation>
+    </message>
+    <message>
+        <source>列表中的设备数超过右边的数目时，自动打印尚未打印的标签</source>
+        <translation>Print the labels not yet printed when the list holds more devices than the number on the right</translation>
+    </message>
+    <message>
+        <source>自动打印的设备数（整数）</source>
+        <translation>Number of devices for automatic printing (whole number)</translation>
+    </message>
+    <message>
+        <source>打印列表中尚未打印的设备标签 (Ctrl+P)</source>
+        <translation>Print the labels of the listed devices not yet printed (Ctrl+P)</translation>
+    </message>
+    <message>
+        <source>重新打印列表中全部设备的标签</source>
+        <translation>Print the labels of every listed device again</translation>
+    </message>
+    <message>
+        <source>清空上面的设备列表</source>
+        <translation>Clear the device list above</translation>
+    </message>
+    <message>
+        <source>编辑标签模板 report/print.fr3</source>
+        <translation>Edit the label template report/print.fr3</translation>
+    </message>
+    <message>
+        <source>按时间查询、导出打印记录</source>
+        <translation>Look up and export the print records by time</translation>
+    </message>
+    <message>
+        <source>要连接的设备的 IP 地址，如 192.168.0.160</source>
+        <translation>IP address of the device to connect to, e.g. 192.168.0.160</translation>
+    </message>
+    <message>
+        <source>设备的 TCP 端口号，0-65535 的整数，通常为 502</source>
+        <translation>The device&apos;s TCP port, a whole number 0-65535, usually 502</translation>
+    </message>
+    <message>
+        <source>从 .xlsx 或 .csv 文件导入行，与表中的行合并或替换它们</source>
+        <translation>Import rows from an .xlsx or .csv file, merged with the table&apos;s rows or replacing them</translation>
+    </message>
+    <message>
+        <source>把表格导出为 .xlsx 或 .csv 文件</source>
+        <translation>Export the table to an .xlsx or .csv file</translation>
+    </message>
+    <message>
+        <source>给选中的行从起始地址起按步长分配 IP 地址</source>
+        <translation>Give the selected rows IP addresses from a start address in steps</translation>
+    </message>
+    <message>
+        <source>表格的行按设备ID还是按 Mac 地址对应到列表中的设备</source>
+        <translation>Whether the table&apos;s rows match the listed devices by device ID or by MAC address</translation>
     </message>
 </context>
 <context>
@@ -615,6 +843,10 @@
 %2</source>
         <translation>Database is read-only: %1
 %2</translation>
+    </message>
+    <message>
+        <source>无法打开数据库：%1</source>
+        <translation>Cannot open the database: %1</translation>
     </message>
 </context>
 <context>
@@ -711,6 +943,243 @@
     <message>
         <source>新值</source>
         <translation>New</translation>
+    </message>
+</context>
+<context>
+    <name>AutoSetAssign</name>
+    <message>
+        <source>起始地址 “%1” 不是有效的 IP 地址</source>
+        <translation>Start address “%1” is not a valid IP address</translation>
+    </message>
+    <message>
+        <source>步长应为 1 或更大</source>
+        <translation>The step must be 1 or more</translation>
+    </message>
+    <message>
+        <source>子网掩码 “%1” 不是有效的子网掩码</source>
+        <translation>Subnet mask “%1” is not a valid subnet mask</translation>
+    </message>
+    <message>
+        <source>“%1” 不是有效的 IP 地址</source>
+        <translation>“%1” is not a valid IP address</translation>
+    </message>
+    <message>
+        <source>端口 %1 不在 0 到 65535 之间</source>
+        <translation>Port %1 is not between 0 and 65535</translation>
+    </message>
+    <message>
+        <source>没有选中的行</source>
+        <translation>No rows are selected</translation>
+    </message>
+    <message>
+        <source>表中没有 ID 为 %1 的行</source>
+        <translation>The table has no row with ID %1</translation>
+    </message>
+    <message>
+        <source>ID 为 %1 的行选了两次</source>
+        <translation>The row with ID %1 was selected twice</translation>
+    </message>
+    <message>
+        <source>没有子网掩码，无法确定网段：请给出子网掩码</source>
+        <translation>Without a subnet mask the network is unknown: give a subnet mask</translation>
+    </message>
+    <message>
+        <source>起始地址 %1 不是网段 %2 中的主机地址</source>
+        <translation>Start address %1 is not a host address in network %2</translation>
+    </message>
+    <message>
+        <source>从 %1 起、步长 %2 分配 %3 个地址，会超出网段的最后一个主机 %4</source>
+        <translation>%3 addresses from %1 in steps of %2 would go past the network&apos;s last host %4</translation>
+    </message>
+    <message>
+        <source>表中的 %1</source>
+        <translation>%1 in the table</translation>
+    </message>
+    <message>
+        <source>列表中的设备 %1</source>
+        <translation>listed device %1</translation>
+    </message>
+    <message>
+        <source>%1 的新地址 %2 已被%3使用</source>
+        <translation>The new address %2 of %1 is already used by %3</translation>
+    </message>
+    <message>
+        <source>%1 的新地址 %2 是默认网关</source>
+        <translation>The new address %2 of %1 is the default gateway</translation>
+    </message>
+</context>
+<context>
+    <name>AutoSetImport</name>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>Row %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 %2 应为 1/0、true/false 或 是/否</source>
+        <translation>%1 %2 should be 1/0, true/false or 是/否</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是有效的 IP 地址</source>
+        <translation>%1 %2 is not a valid IP address</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是有效的子网掩码</source>
+        <translation>%1 %2 is not a valid subnet mask</translation>
+    </message>
+    <message>
+        <source>%1 %2 不是 0 到 4294967295 之间的整数</source>
+        <translation>%1 %2 is not a whole number from 0 to 4294967295</translation>
+    </message>
+    <message>
+        <source>%1 %2 格式不对（应为 00-11-22-33-44-55）</source>
+        <translation>%1 %2 is badly formed (should be 00-11-22-33-44-55)</translation>
+    </message>
+    <message>
+        <source>第 %1 列有数据但没有列名</source>
+        <translation>Column %1 holds data but has no name</translation>
+    </message>
+    <message>
+        <source>未知的列名 %1</source>
+        <translation>Unknown column name %1</translation>
+    </message>
+    <message>
+        <source>列 %1 出现了两次</source>
+        <translation>Column %1 appears twice</translation>
+    </message>
+    <message>
+        <source>第一行应为列名（如 SysID、IPAddr 或 设备名称、IP 地址）</source>
+        <translation>The first row should hold the column names (such as SysID, IPAddr or 设备名称, IP 地址)</translation>
+    </message>
+    <message>
+        <source>缺少列 %1（按 Mac 地址绑定）</source>
+        <translation>Column %1 is missing (bound by MAC address)</translation>
+    </message>
+    <message>
+        <source>缺少列 %1 或 %2</source>
+        <translation>Column %1 or %2 is missing</translation>
+    </message>
+    <message>
+        <source>文件中没有数据行</source>
+        <translation>The file has no data rows</translation>
+    </message>
+    <message>
+        <source>无法开始写入 AutoSetNet</source>
+        <translation>Cannot start writing AutoSetNet</translation>
+    </message>
+    <message>
+        <source>没有 %1（按 Mac 地址绑定）</source>
+        <translation>No %1 (bound by MAC address)</translation>
+    </message>
+    <message>
+        <source>没有 %1，也没有 %2</source>
+        <translation>Neither %1 nor %2</translation>
+    </message>
+    <message>
+        <source>%1 与第 %2 行重复</source>
+        <translation>%1 repeats row %2</translation>
+    </message>
+    <message>
+        <source>已启用，但 %1 为空</source>
+        <translation>Enabled, but %1 is empty</translation>
+    </message>
+    <message>
+        <source>%1 %2 与第 %3 行重复</source>
+        <translation>%1 %2 repeats row %3</translation>
+    </message>
+    <message>
+        <source>%1 %2 已是表中另一行（%3）的地址</source>
+        <translation>%1 %2 is already the address of another row of the table (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>LabelDesignerDialog</name>
+    <message>
+        <source>报表设计</source>
+        <translation>Label design</translation>
+    </message>
+    <message>
+        <source>粗体</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>两端</source>
+        <translation>Justify</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>字体</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>字号</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>水平对齐</source>
+        <translation>Horizontal alignment</translation>
+    </message>
+    <message>
+        <source>垂直对齐</source>
+        <translation>Vertical alignment</translation>
+    </message>
+    <message>
+        <source>添加文本</source>
+        <translation>Add text</translation>
+    </message>
+    <message>
+        <source>添加条码</source>
+        <translation>Add barcode</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
     </message>
 </context>
 </TS>

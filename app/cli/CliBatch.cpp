@@ -1,4 +1,5 @@
 #include "cli/CliCommon.h"
+#include "workflow/AppSettings.h"
 #include "workflow/BatchConfig.h"
 
 #include <QDeadlineTimer>
@@ -74,18 +75,34 @@ QByteArray PlanText(const BatchPlan &plan)
 
 } // namespace
 
-// netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--json] [--dry-run] [--force]
+// netset-cli batch [--wait MS] [--tcp HOST[:PORT]] [--tcp-parallel N] [--json] [--dry-run]
+// [--force] [--no-verify]
 int RunBatch(QStringList args)
 {
     int wait = 2000;
     if (!TakeWait(args, QStringLiteral("--wait"), &wait))
         return exitUsage;
+    int tcpParallel = 0;
+    if (QString text; TakeOption(args, QStringLiteral("--tcp-parallel"), &text)) {
+        bool ok = false;
+        tcpParallel = text.toInt(&ok);
+        if (!ok || tcpParallel < 1 || tcpParallel > AppSettings::kMaxTcpParallel) {
+            std::fprintf(stderr, "--tcp-parallel: 1 to %d\n", AppSettings::kMaxTcpParallel);
+            return exitUsage;
+        }
+    }
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     const bool dryRun = TakeFlag(args, QStringLiteral("--dry-run"));
     const bool force = TakeFlag(args, QStringLiteral("--force"));
+    const bool noVerify = TakeFlag(args, QStringLiteral("--no-verify"));
     CliSession cli;
     cli.Prompts.Force = force;
     ApplyStartupSettings(cli);
+    if (noVerify)
+        cli.Session.SetVerifyAfterWrite(false);
+    const bool verify = cli.Session.VerifyAfterWrite();
+    if (tcpParallel > 0)
+        cli.Session.SetTcpParallel(tcpParallel);
     UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "batch"))
         return exitUsage;
@@ -101,8 +118,9 @@ int RunBatch(QStringList args)
 
     cli.Session.SetSetOption(1);
     if (dryRun) {
+        // Read as the run reads it: after the enrolments of this run's search.
         QList<QSqlRecord> rows;
-        if (!cli.DM.OpenAutoSetList(&rows))
+        if (!cli.Core.Store()->OpenAutoSetList(&rows))
             return exitFailed;
         const BatchPlan plan = PlanBatch(cli.Session.Devices(), cli.Session.BindType(), rows);
         if (!plan.Error.isEmpty()) {
@@ -135,15 +153,25 @@ int RunBatch(QStringList args)
         cli.Wait(50);
     if (configuring())
         cli.Session.tmrCheckTimeOutTimer();
+    // The devices that answered with success are searched again and checked.
+    QDeadlineTimer verifyGuard(qint64(cli.Session.Verifier().TimeOutMs()) + 30000);
+    while (cli.Session.Verifier().Busy() && !verifyGuard.hasExpired())
+        cli.Wait(50);
 
     const QByteArray out = json ? ListAsJson(devices) : ListAsText(devices);
     std::fwrite(out.constData(), 1, out.size(), stdout);
+    for (int r = 0; r < devices.Count(); ++r)
+        if (devices.Row(r).Record.State == csVerifyFailed)
+            std::fprintf(stderr, "%s\t%s\n", devices.Row(r).Record.SysID.toUtf8().constData(),
+                         devices.Row(r).StateTip.toUtf8().constData());
     if (!ranThrough)
         return exitFailed;
-    // Every device a row was bound to has left the state a search gives.
+    // Every device a row was bound to has left the state a search gives; a written one has been
+    // verified, unless verification is off.
+    const quint8 written = verify ? quint8(csVerified) : quint8(csSuccess);
     for (int r = 0; r < devices.Count(); ++r) {
         const quint8 state = devices.Row(r).Record.State;
-        if (state != csPending && state != csSuccess && state != csUnchanged)
+        if (state != csPending && state != written && state != csUnchanged)
             return exitFailed;
     }
     return exitOk;

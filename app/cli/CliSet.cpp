@@ -6,7 +6,7 @@
 
 // netset-cli set --mac MAC [--ip IP] [--mask M] [--gateway G] [--server-ip S] [--port N]
 //                [--server-port N] [--tcp HOST[:PORT]] [--search-wait MS] [--wait MS]
-//                [--force]
+//                [--force] [--no-verify]
 int RunSet(QStringList args)
 {
     QString mac;
@@ -36,9 +36,13 @@ int RunSet(QStringList args)
         !TakeWait(args, QStringLiteral("--wait"), &replyWait))
         return exitUsage;
     const bool force = TakeFlag(args, QStringLiteral("--force"));
+    const bool noVerify = TakeFlag(args, QStringLiteral("--no-verify"));
     CliSession cli;
     cli.Prompts.Force = force;
     ApplyStartupSettings(cli);
+    if (noVerify)
+        cli.Session.SetVerifyAfterWrite(false);
+    const bool verify = cli.Session.VerifyAfterWrite();
     cli.Session.SetSetOption(0);
     UseInterfaces(cli, TakeInterfaces(args));
     if (!TakeTcpOption(args, cli) || !NoArgumentsLeft(args, "set"))
@@ -76,12 +80,21 @@ int RunSet(QStringList args)
     };
     while (state() == csPending && !deadline.hasExpired())
         cli.Wait(int(std::min<qint64>(50, deadline.remainingTime())));
+    // A device that answered with success is searched again and checked within its time-out.
+    QDeadlineTimer verifyGuard(qint64(cli.Session.Verifier().TimeOutMs()) + 30000);
+    while (cli.Session.Verifier().Busy() && !verifyGuard.hasExpired())
+        cli.Wait(50);
     const quint8 final = state();
     std::printf("%s\t%s\n", qPrintable(mac), qPrintable(StateText(final)));
+    if (const int r = devices.LastRowWithKey(key); r >= 0 && final == csVerifyFailed)
+        std::fprintf(stderr, "%s\n", devices.Row(r).StateTip.toUtf8().constData());
     switch (final) {
-    case csSuccess:
+    case csVerified:
         return exitOk;
+    case csSuccess:
+        return verify ? exitFailed : exitOk;
     case csFailed:
+    case csVerifyFailed:
         return exitFailed;
     default:
         return exitCommFailed;

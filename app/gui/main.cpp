@@ -6,6 +6,7 @@
 #include "labels/LabelReport.h"
 #include "link/TcpLink.h"
 #include "workflow/AppSettings.h"
+#include "workflow/ApplicationIcon.h"
 #include "workflow/Translations.h"
 #include "workflow/UdpTransport.h"
 #include "workflow/Unt_Netset.h"
@@ -55,6 +56,8 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
+    // Every window and dialog shows it.
+    app.setWindowIcon(ApplicationIcon());
     // Qt has taken its own options out by now.
     QStringList args = app.arguments().mid(1);
     int quitAfter = -1;

@@ -5,6 +5,7 @@
 #include "database/Ipv4.h"
 #include "database/untDM.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -20,23 +21,28 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
     QStringList &problems = out.Problems;
     const auto from = Ipv4FromText(a.From.trimmed());
     if (!from)
-        problems << QStringLiteral("起始地址 “%1” 不是有效的 IP 地址").arg(a.From);
+        problems << QCoreApplication::translate("AutoSetAssign", "起始地址 “%1” 不是有效的 IP 地址")
+                        .arg(a.From);
     if (a.Step < 1)
-        problems << QStringLiteral("步长应为 1 或更大");
+        problems << QCoreApplication::translate("AutoSetAssign", "步长应为 1 或更大");
     std::optional<quint32> givenMask;
     if (!a.Mask.trimmed().isEmpty()) {
         givenMask = Ipv4FromText(a.Mask.trimmed());
         if (!givenMask || !IsNetmask(*givenMask))
-            problems << QStringLiteral("子网掩码 “%1” 不是有效的子网掩码").arg(a.Mask);
+            problems << QCoreApplication::translate("AutoSetAssign",
+                                                    "子网掩码 “%1” 不是有效的子网掩码")
+                            .arg(a.Mask);
     }
     for (const QString *address : {&a.Gateway, &a.ServerIP})
         if (!address->trimmed().isEmpty() && !Ipv4FromText(address->trimmed()))
-            problems << QStringLiteral("“%1” 不是有效的 IP 地址").arg(*address);
+            problems << QCoreApplication::translate("AutoSetAssign", "“%1” 不是有效的 IP 地址")
+                            .arg(*address);
     for (int port : {a.Port, a.ServerPort})
         if (port < -1 || port > 65535)
-            problems << QStringLiteral("端口 %1 不在 0 到 65535 之间").arg(port);
+            problems << QCoreApplication::translate("AutoSetAssign", "端口 %1 不在 0 到 65535 之间")
+                            .arg(port);
     if (ids.isEmpty())
-        problems << QStringLiteral("没有选中的行");
+        problems << QCoreApplication::translate("AutoSetAssign", "没有选中的行");
     if (!problems.isEmpty())
         return out;
 
@@ -64,9 +70,11 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
     for (const QVariant &id : ids) {
         const int i = byId.value(id.toString(), -1);
         if (i < 0)
-            problems << QStringLiteral("表中没有 ID 为 %1 的行").arg(id.toString());
+            problems << QCoreApplication::translate("AutoSetAssign", "表中没有 ID 为 %1 的行")
+                            .arg(id.toString());
         else if (chosen.contains(i))
-            problems << QStringLiteral("ID 为 %1 的行选了两次").arg(id.toString());
+            problems << QCoreApplication::translate("AutoSetAssign", "ID 为 %1 的行选了两次")
+                            .arg(id.toString());
         else {
             selected << i;
             chosen.insert(i);
@@ -81,7 +89,8 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
     const std::optional<quint32> mask =
         givenMask ? givenMask : (rowMask && IsNetmask(*rowMask) ? rowMask : std::nullopt);
     if (!mask) {
-        problems << QStringLiteral("没有子网掩码，无法确定网段：请给出子网掩码");
+        problems << QCoreApplication::translate("AutoSetAssign",
+                                                "没有子网掩码，无法确定网段：请给出子网掩码");
         return abandon();
     }
     const quint32 network = *from & *mask;
@@ -91,13 +100,16 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
     const quint32 firstHost = tiny ? network : network + 1;
     const quint32 lastHost = tiny ? broadcast : broadcast - 1;
     if (*from < firstHost || *from > lastHost) {
-        problems << QStringLiteral("起始地址 %1 不是网段 %2 中的主机地址")
+        problems << QCoreApplication::translate("AutoSetAssign",
+                                                "起始地址 %1 不是网段 %2 中的主机地址")
                         .arg(Ipv4ToText(*from), Ipv4ToText(network));
         return abandon();
     }
     const quint64 last = quint64(*from) + quint64(a.Step) * quint64(selected.size() - 1);
     if (last > lastHost) {
-        problems << QStringLiteral("从 %1 起、步长 %2 分配 %3 个地址，会超出网段的最后一个主机 %4")
+        problems << QCoreApplication::translate(
+                        "AutoSetAssign",
+                        "从 %1 起、步长 %2 分配 %3 个地址，会超出网段的最后一个主机 %4")
                         .arg(Ipv4ToText(*from))
                         .arg(a.Step)
                         .arg(selected.size())
@@ -111,8 +123,8 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const QString ip = stored[i].V[C::IPAddr].toString();
         if (!chosen.contains(int(i)) && !ip.isEmpty() && !holders.contains(ip))
-            holders.insert(
-                ip, QStringLiteral("表中的 %1").arg(C::KeyText(C::RowKey(stored[i].V, bindType))));
+            holders.insert(ip, QCoreApplication::translate("AutoSetAssign", "表中的 %1")
+                                   .arg(C::KeyText(C::RowKey(stored[i].V, bindType))));
     }
     QSet<QString> selectedKeys;
     for (int i : selected)
@@ -120,7 +132,8 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
     for (const DeviceRecord &d : listed) {
         const C::Key key = C::DeviceKey(d.MacAddr, d.DevID, bindType);
         if (!selectedKeys.contains(key.Text) && !d.IPAddr.isEmpty() && !holders.contains(d.IPAddr))
-            holders.insert(d.IPAddr, QStringLiteral("列表中的设备 %1").arg(C::KeyText(key)));
+            holders.insert(d.IPAddr, QCoreApplication::translate("AutoSetAssign", "列表中的设备 %1")
+                                         .arg(C::KeyText(key)));
     }
     const QString gateway = a.Gateway.trimmed();
     for (qsizetype n = 0; n < selected.size(); ++n) {
@@ -129,9 +142,11 @@ AutoSetAssign::Outcome AutoSetAssign::Assign(TDM &dm, const QList<QVariant> &ids
         const QString rowGateway = gateway.isEmpty() ? v[C::Gateway].toString() : gateway;
         const QString who = C::KeyText(C::RowKey(v, bindType));
         if (holders.contains(ip))
-            problems << QStringLiteral("%1 的新地址 %2 已被%3使用").arg(who, ip, holders.value(ip));
+            problems << QCoreApplication::translate("AutoSetAssign", "%1 的新地址 %2 已被%3使用")
+                            .arg(who, ip, holders.value(ip));
         else if (ip == rowGateway)
-            problems << QStringLiteral("%1 的新地址 %2 是默认网关").arg(who, ip);
+            problems << QCoreApplication::translate("AutoSetAssign", "%1 的新地址 %2 是默认网关")
+                            .arg(who, ip);
         out.Addresses << ip;
     }
     if (!problems.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "database/AutoSetFilter.h"
 
+#include <algorithm>
+
 namespace {
 
 QString Folded(QString text)
@@ -65,6 +67,9 @@ int TAutoSetFilter::EnabledCount() const
         return 0;
     if (FStale || FTexts.size() != sourceModel()->rowCount())
         Rebuild(FStale ? 0 : int(FTexts.size()));
+    // Every row is shown: counted without mapping each (the count follows every change).
+    if (FNeedle.isEmpty())
+        return int(std::count(FEnabled.cbegin(), FEnabled.cend(), true));
     int n = 0;
     const int rows = rowCount();
     for (int r = 0; r < rows; ++r) {

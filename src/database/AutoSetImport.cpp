@@ -7,6 +7,7 @@
 #include "sheets/SheetFile.h"
 #include "workflow/untRes.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -20,7 +21,7 @@ namespace {
 
 QString RowProblem(int row, const QString &text)
 {
-    return QStringLiteral("第 %1 行：%2").arg(row).arg(text);
+    return QCoreApplication::translate("AutoSetImport", "第 %1 行：%2").arg(row).arg(text);
 }
 
 QString Quoted(const QString &text)
@@ -41,8 +42,9 @@ bool ParseCell(int column, const QString &cell, QVariant *value, QString *proble
         } else if (t == u"1" || t == u"true" || t == u"是") {
             *value = true;
         } else {
-            *problem = QStringLiteral("%1 %2 应为 1/0、true/false 或 是/否")
-                           .arg(C::Caption(column), Quoted(text));
+            *problem =
+                QCoreApplication::translate("AutoSetImport", "%1 %2 应为 1/0、true/false 或 是/否")
+                    .arg(C::Caption(column), Quoted(text));
             return false;
         }
         return true;
@@ -64,16 +66,16 @@ bool ParseCell(int column, const QString &cell, QVariant *value, QString *proble
     case C::Gateway:
     case C::ServerIP:
         if (!Ipv4FromText(text)) {
-            *problem =
-                QStringLiteral("%1 %2 不是有效的 IP 地址").arg(C::Caption(column), Quoted(text));
+            *problem = QCoreApplication::translate("AutoSetImport", "%1 %2 不是有效的 IP 地址")
+                           .arg(C::Caption(column), Quoted(text));
             return false;
         }
         break;
     case C::SubnetMask: {
         const auto mask = Ipv4FromText(text);
         if (!mask || !IsNetmask(*mask)) {
-            *problem =
-                QStringLiteral("%1 %2 不是有效的子网掩码").arg(C::Caption(column), Quoted(text));
+            *problem = QCoreApplication::translate("AutoSetImport", "%1 %2 不是有效的子网掩码")
+                           .arg(C::Caption(column), Quoted(text));
             return false;
         }
         break;
@@ -83,7 +85,8 @@ bool ParseCell(int column, const QString &cell, QVariant *value, QString *proble
         for (const QChar c : text)
             ok = ok && c >= u'0' && c <= u'9';
         if (!ok || text.toULongLong() > 4294967295ull) {
-            *problem = QStringLiteral("%1 %2 不是 0 到 4294967295 之间的整数")
+            *problem = QCoreApplication::translate("AutoSetImport",
+                                                   "%1 %2 不是 0 到 4294967295 之间的整数")
                            .arg(C::Caption(column), Quoted(text));
             return false;
         }
@@ -92,7 +95,8 @@ bool ParseCell(int column, const QString &cell, QVariant *value, QString *proble
     case C::MacAddr: {
         const QString mac = AutoSetImport::NormalMac(text);
         if (mac.isEmpty()) {
-            *problem = QStringLiteral("%1 %2 格式不对（应为 00-11-22-33-44-55）")
+            *problem = QCoreApplication::translate("AutoSetImport",
+                                                   "%1 %2 格式不对（应为 00-11-22-33-44-55）")
                            .arg(C::Caption(column), Quoted(text));
             return false;
         }
@@ -186,19 +190,23 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
             for (qsizetype r = 1; r < rows.size() && !used; ++r)
                 used = !rows[r].Cells.value(i).trimmed().isEmpty();
             if (used)
-                problems << RowProblem(headerNumber,
-                                       QStringLiteral("第 %1 列有数据但没有列名").arg(i + 1));
+                problems << RowProblem(
+                    headerNumber,
+                    QCoreApplication::translate("AutoSetImport", "第 %1 列有数据但没有列名")
+                        .arg(i + 1));
             continue;
         }
         const int column = C::Find(header[i]);
         if (column < 0) {
             problems << RowProblem(headerNumber,
-                                   QStringLiteral("未知的列名 %1").arg(Quoted(header[i])));
+                                   QCoreApplication::translate("AutoSetImport", "未知的列名 %1")
+                                       .arg(Quoted(header[i])));
             continue;
         }
         if (seen.contains(column)) {
-            problems << RowProblem(
-                headerNumber, QStringLiteral("列 %1 出现了两次").arg(Quoted(C::Caption(column))));
+            problems << RowProblem(headerNumber,
+                                   QCoreApplication::translate("AutoSetImport", "列 %1 出现了两次")
+                                       .arg(Quoted(C::Caption(column))));
             continue;
         }
         seen.insert(column, int(i));
@@ -213,15 +221,17 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
     if (rows.isEmpty() || present.isEmpty()) {
         problems << RowProblem(
             headerNumber,
-            QStringLiteral("第一行应为列名（如 SysID、IPAddr 或 设备名称、IP 地址）"));
+            QCoreApplication::translate("AutoSetImport",
+                                        "第一行应为列名（如 SysID、IPAddr 或 设备名称、IP 地址）"));
         return out;
     }
     if (!seen.contains(C::MacAddr) && (bindType != 0 || !seen.contains(C::DevID))) {
         problems << RowProblem(
             headerNumber,
             bindType != 0
-                ? QStringLiteral("缺少列 %1（按 Mac 地址绑定）").arg(Quoted(C::Caption(C::MacAddr)))
-                : QStringLiteral("缺少列 %1 或 %2")
+                ? QCoreApplication::translate("AutoSetImport", "缺少列 %1（按 Mac 地址绑定）")
+                      .arg(Quoted(C::Caption(C::MacAddr)))
+                : QCoreApplication::translate("AutoSetImport", "缺少列 %1 或 %2")
                       .arg(Quoted(C::Caption(C::DevID)), Quoted(C::Caption(C::MacAddr))));
         return out;
     }
@@ -254,7 +264,8 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
         fileRows << row;
     }
     if (fileRows.isEmpty() && problems.isEmpty()) {
-        problems << RowProblem(headerNumber + 1, QStringLiteral("文件中没有数据行"));
+        problems << RowProblem(headerNumber + 1,
+                               QCoreApplication::translate("AutoSetImport", "文件中没有数据行"));
         return out;
     }
 
@@ -267,7 +278,7 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
     if (!BeginAutoSetWrite(db, postgres)) {
         out.Error = db.lastError().text();
         if (out.Error.isEmpty())
-            out.Error = QStringLiteral("无法开始写入 AutoSetNet");
+            out.Error = QCoreApplication::translate("AutoSetImport", "无法开始写入 AutoSetNet");
         return out;
     }
     auto abandon = [&]() {
@@ -323,15 +334,17 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
             problems << RowProblem(
                 row.Number,
                 bindType != 0
-                    ? QStringLiteral("没有 %1（按 Mac 地址绑定）").arg(C::Caption(C::MacAddr))
-                    : QStringLiteral("没有 %1，也没有 %2")
+                    ? QCoreApplication::translate("AutoSetImport", "没有 %1（按 Mac 地址绑定）")
+                          .arg(C::Caption(C::MacAddr))
+                    : QCoreApplication::translate("AutoSetImport", "没有 %1，也没有 %2")
                           .arg(C::Caption(C::DevID), C::Caption(C::MacAddr)));
         } else {
             const QString k = QString(key.ByMac ? u'M' : u'I') + key.Text;
             if (keys.contains(k))
                 problems << RowProblem(
-                    row.Number,
-                    QStringLiteral("%1 与第 %2 行重复").arg(C::KeyText(key)).arg(keys.value(k)));
+                    row.Number, QCoreApplication::translate("AutoSetImport", "%1 与第 %2 行重复")
+                                    .arg(C::KeyText(key))
+                                    .arg(keys.value(k)));
             else
                 keys.insert(k, row.Number);
         }
@@ -339,24 +352,25 @@ AutoSetImport::Outcome AutoSetImport::ImportRows(TDM &dm, const SheetRows &rows,
             for (int c :
                  {C::IPAddr, C::SubnetMask, C::Gateway, C::ServerIP, C::Port, C::ServerPort})
                 if (!row.V[c].isValid() && !row.Refused.contains(c))
-                    problems << RowProblem(
-                        row.Number,
-                        QStringLiteral("已启用，但 %1 为空").arg(Quoted(C::Caption(c))));
+                    problems << RowProblem(row.Number, QCoreApplication::translate(
+                                                           "AutoSetImport", "已启用，但 %1 为空")
+                                                           .arg(Quoted(C::Caption(c))));
         }
         const QString ip = row.V[C::IPAddr].toString();
         if (ip.isEmpty())
             continue;
         if (addresses.contains(ip)) {
-            problems << RowProblem(row.Number, QStringLiteral("%1 %2 与第 %3 行重复")
-                                                   .arg(C::Caption(C::IPAddr), ip)
-                                                   .arg(addresses.value(ip)));
+            problems << RowProblem(
+                row.Number, QCoreApplication::translate("AutoSetImport", "%1 %2 与第 %3 行重复")
+                                .arg(C::Caption(C::IPAddr), ip)
+                                .arg(addresses.value(ip)));
         } else {
             addresses.insert(ip, row.Number);
             if (storedAddresses.contains(ip)) {
                 const C::StoredRow &other = stored[storedAddresses.value(ip)];
                 problems << RowProblem(
                     row.Number,
-                    QStringLiteral("%1 %2 已是表中另一行（%3）的地址")
+                    QCoreApplication::translate("AutoSetImport", "%1 %2 已是表中另一行（%3）的地址")
                         .arg(C::Caption(C::IPAddr), ip, C::KeyText(C::RowKey(other.V, bindType))));
             }
         }

@@ -1,5 +1,7 @@
 #include "database/ConfigLogModel.h"
 
+#include "workflow/untRes.h"
+
 #include <numeric>
 
 namespace {
@@ -72,22 +74,9 @@ QVariant ConfigLogModel::data(const QModelIndex &index, int role) const
 
 QVariant ConfigLogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const QStringList titles = {
-        QStringLiteral("时间"),           QStringLiteral("工作站"),
-        QStringLiteral("方式"),           QStringLiteral("通讯"),
-        QStringLiteral("网卡"),           QStringLiteral("Mac地址"),
-        QStringLiteral("设备ID"),         QStringLiteral("原设备名称"),
-        QStringLiteral("原IP地址"),       QStringLiteral("原子网掩码"),
-        QStringLiteral("原默认网关"),     QStringLiteral("原服务器IP"),
-        QStringLiteral("原设备端口号"),   QStringLiteral("原服务器端口号"),
-        QStringLiteral("新设备名称"),     QStringLiteral("新IP地址"),
-        QStringLiteral("新子网掩码"),     QStringLiteral("新默认网关"),
-        QStringLiteral("新服务器IP"),     QStringLiteral("新设备端口号"),
-        QStringLiteral("新服务器端口号"), QStringLiteral("结果"),
-    };
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return titles.value(section);
+    return untRes::sClColumns.value(section);
 }
 
 void ConfigLogModel::SetEntries(QList<ConfigLogEntry> entries)

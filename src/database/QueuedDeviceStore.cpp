@@ -1,9 +1,13 @@
 #include "database/QueuedDeviceStore.h"
 
+#include "database/ConfigHistory.h"
+#include "database/DbSchema.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QSemaphore>
+#include <QSqlError>
 
 #include <algorithm>
 #include <memory>
@@ -115,12 +119,90 @@ void QueuedDeviceStore::Queue(const DatabaseWrite &write)
     QMetaObject::invokeMethod(FWorker, [worker = FWorker, write] { worker->Add(write); });
 }
 
+bool QueuedDeviceStore::RecordConfigs(QList<ConfigLogEntry> &entries)
+{
+    if (entries.isEmpty())
+        return true;
+    // Time and station now: a write that has to wait must not take the time of its retry.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString station = ConfigHistory::StationName();
+    for (ConfigLogEntry &e : entries) {
+        if (!e.Time.isValid())
+            e.Time = now;
+        if (e.Station.isEmpty())
+            e.Station = station;
+        e.ID = ++FLastHistoryID;
+    }
+    Queue([entries, rows = FHistoryRows](TDM &dm, QString *error) {
+        QSqlDatabase db = dm.Database();
+        bool exists = false;
+        if (!TableExists(db, QStringLiteral("ConfigLog"), &exists)) {
+            // Unreachable: tried again.
+            *error = db.isOpen() ? db.lastError().text() : QStringLiteral("database not open");
+            return false;
+        }
+        ConfigHistory history(db);
+        if (!exists && !history.EnsureTable(error)) {
+            // A table that cannot be added costs the history only, never the enrolments behind
+            // (nor a message at every burst).
+            qWarning("ConfigLog: %s", qPrintable(*error));
+            error->clear();
+            return true;
+        }
+        QList<ConfigLogEntry> written = entries;
+        if (!history.Record(written, error))
+            return false;
+        for (qsizetype i = 0; i < written.size(); ++i)
+            rows->insert(entries.at(i).ID, written.at(i).ID);
+        return true;
+    });
+    return true;
+}
+
+bool QueuedDeviceStore::SetConfigOutcomes(const QList<ConfigOutcome> &outcomes)
+{
+    if (outcomes.isEmpty())
+        return true;
+    Queue([outcomes, rows = FHistoryRows](TDM &dm, QString *error) {
+        QList<ConfigOutcome> known;
+        known.reserve(outcomes.size());
+        for (const ConfigOutcome &o : outcomes) {
+            // An entry that could not be recorded has no row to update.
+            const auto it = rows->constFind(o.ID);
+            if (it != rows->cend())
+                known.append({it.value(), o.State});
+        }
+        return known.isEmpty() || ConfigHistory(dm.Database()).SetOutcomes(known, error);
+    });
+    return true;
+}
+
 void QueuedDeviceStore::AddPrintRecords(const QList<DeviceRecord> &records, bool reprint)
 {
     if (records.isEmpty())
         return;
-    Queue([records, reprint](TDM &dm, QString *error) {
-        return dm.AddPrintRecords(records, reprint, error);
+    // Jobs print faster than a transaction commits: the jobs that come while one is written
+    // join the next write rather than each waiting for a commit of its own.
+    if (const std::shared_ptr<PrintLogWrite> open = FOpenPrintLog.lock()) {
+        QMutexLocker lock(&open->Lock);
+        if (!open->Taken && open->Reprint == reprint) {
+            open->Records += records;
+            return;
+        }
+    }
+    auto write = std::make_shared<PrintLogWrite>();
+    write->Records = records;
+    write->Reprint = reprint;
+    FOpenPrintLog = write;
+    Queue([write](TDM &dm, QString *error) {
+        QList<DeviceRecord> taken;
+        {
+            // Kept as taken, so that a retry writes exactly these.
+            QMutexLocker lock(&write->Lock);
+            write->Taken = true;
+            taken = write->Records;
+        }
+        return dm.AddPrintRecords(taken, write->Reprint, error);
     });
 }
 

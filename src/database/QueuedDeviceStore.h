@@ -4,6 +4,8 @@
 #include "workflow/DeviceStore.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -46,9 +48,16 @@ public:
     // takes longer than timeoutMs.
     bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
 
+    // The change history, queued like enrolment: the entries of one call are one transaction.
+    // An entry's ID is a number of this store's, valid for SetConfigOutcomes: the row's own ID
+    // is known only once the database thread has written it.
+    bool RecordConfigs(QList<ConfigLogEntry> &entries) override;
+    bool SetConfigOutcomes(const QList<ConfigOutcome> &outcomes) override;
+
     // Runs write on the database thread after everything queued before it.
     void Queue(const DatabaseWrite &write);
-    // The labels of one job, in one transaction.
+    // The labels of one job, in one transaction with those of the jobs after it that come
+    // before the database thread begins to write them.
     void AddPrintRecords(const QList<DeviceRecord> &records, bool reprint);
 
     // Writes queued and not yet done.
@@ -83,4 +92,17 @@ private:
     QElapsedTimer FProgress; // since the last write done or the first one queued
     QTimer FWatch;
     std::function<void(const QString &)> FOnProblem;
+    qint64 FLastHistoryID = 0;
+    // Our entry IDs to the rows' IDs; used on the database thread only.
+    std::shared_ptr<QHash<qint64, qint64>> FHistoryRows = std::make_shared<QHash<qint64, qint64>>();
+
+    // Print log records queued and not yet taken by the database thread.
+    struct PrintLogWrite
+    {
+        QMutex Lock;
+        QList<DeviceRecord> Records;
+        bool Reprint = false;
+        bool Taken = false;
+    };
+    std::weak_ptr<PrintLogWrite> FOpenPrintLog;
 };

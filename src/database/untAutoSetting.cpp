@@ -117,6 +117,9 @@ void TfrmAutoSetting::FormCreate()
     actImport = command("actImport", untRes::sAsImport, QStyle::SP_DialogOpenButton);
     actExport = command("actExport", untRes::sAsExport, QStyle::SP_DriveFDIcon);
     actAssignIP = command("actAssignIP", untRes::sAsAssign, QStyle::SP_ArrowRight);
+    actImport->setToolTip(untRes::sTipAsImport);
+    actExport->setToolTip(untRes::sTipAsExport);
+    actAssignIP->setToolTip(untRes::sTipAsAssign);
     connect(actImport, &QAction::triggered, this, &TfrmAutoSetting::actImportExecute);
     connect(actExport, &QAction::triggered, this, &TfrmAutoSetting::actExportExecute);
     connect(actAssignIP, &QAction::triggered, this, &TfrmAutoSetting::actAssignIPExecute);
@@ -222,6 +225,7 @@ void TfrmAutoSetting::FormCreate()
     lblBindingtype = named(new QLabel(untRes::sAsBindingType, pnl1), "lblBindingtype");
     cbbBindType = named(new QComboBox(pnl1), "cbbBindType");
     cbbBindType->addItems(untRes::sAsBindTypes);
+    cbbBindType->setToolTip(untRes::sTipAsBindType);
     btnCancel = named(new QPushButton(untRes::sAsClose, pnl1), "btnCancel");
     // Return in a cell editor must not close the window.
     btnCancel->setAutoDefault(false);
@@ -441,8 +445,11 @@ void TfrmAutoSetting::GoTo(int row, int column)
     // A row the filter hides: the first row shown instead.
     if (!shown.isValid())
         shown = FFilter->index(0, column);
-    if (shown.isValid())
+    if (shown.isValid()) {
         dbgrd->setCurrentIndex(shown);
+        // Also when the row kept its index: the re-read may have scrolled the grid away.
+        dbgrd->scrollTo(shown);
+    }
 }
 
 bool TfrmAutoSetting::Post(const QVariant &goTo, int column)

@@ -482,7 +482,8 @@ bool TDM::AddPrintRecords(const QList<DeviceRecord> &records, bool reprint, QStr
     QSqlDatabase db = Database();
     if (!db.isOpen()) {
         if (error)
-            *error = QStringLiteral("无法打开数据库：%1").arg(FSettings.Description());
+            *error = QCoreApplication::translate("TDM", "无法打开数据库：%1")
+                         .arg(FSettings.Description());
         return false;
     }
     QSqlQuery control(db);

@@ -195,11 +195,13 @@ LabelDesignerDialog::LabelDesignerDialog(LabelReport &report, QWidget *parent)
     : QDialog(parent), FReport(report)
 {
     setObjectName(QStringLiteral("LabelDesignerDialog"));
-    setWindowTitle(QStringLiteral("报表设计"));
+    setWindowTitle(tr("报表设计"));
     setModal(true);
 
     FCanvas = new LabelDesignCanvas(report, this);
     auto *scroll = new QScrollArea(this);
+    // No tab stop of its own: a dialog opens in its first control, not in the page's frame.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(FCanvas);
     FCanvas->resize(FCanvas->sizeHint());
 
@@ -229,28 +231,27 @@ LabelDesignerDialog::LabelDesignerDialog(LabelReport &report, QWidget *parent)
     spnFontSize->setRange(1, 200);
     spnFontSize->setDecimals(2);
     spnFontSize->setSuffix(QStringLiteral(" pt"));
-    chkBold = new QCheckBox(QStringLiteral("粗体"), this);
+    chkBold = new QCheckBox(tr("粗体"), this);
     chkBold->setObjectName(QStringLiteral("chkBold"));
     cbbHAlign = new QComboBox(this);
     cbbHAlign->setObjectName(QStringLiteral("cbbHAlign"));
-    cbbHAlign->addItems({QStringLiteral("左"), QStringLiteral("居中"), QStringLiteral("右"),
-                         QStringLiteral("两端")});
+    cbbHAlign->addItems({tr("左"), tr("居中"), tr("右"), tr("两端")});
     cbbVAlign = new QComboBox(this);
     cbbVAlign->setObjectName(QStringLiteral("cbbVAlign"));
-    cbbVAlign->addItems({QStringLiteral("上"), QStringLiteral("居中"), QStringLiteral("下")});
+    cbbVAlign->addItems({tr("上"), tr("居中"), tr("下")});
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("名称"), edtName);
-    form->addRow(QStringLiteral("左"), spnLeft);
-    form->addRow(QStringLiteral("上"), spnTop);
-    form->addRow(QStringLiteral("宽"), spnWidth);
-    form->addRow(QStringLiteral("高"), spnHeight);
-    form->addRow(QStringLiteral("文本"), edtText);
-    form->addRow(QStringLiteral("字体"), cbbFont);
-    form->addRow(QStringLiteral("字号"), spnFontSize);
+    form->addRow(tr("名称"), edtName);
+    form->addRow(tr("左"), spnLeft);
+    form->addRow(tr("上"), spnTop);
+    form->addRow(tr("宽"), spnWidth);
+    form->addRow(tr("高"), spnHeight);
+    form->addRow(tr("文本"), edtText);
+    form->addRow(tr("字体"), cbbFont);
+    form->addRow(tr("字号"), spnFontSize);
     form->addRow(QString(), chkBold);
-    form->addRow(QStringLiteral("水平对齐"), cbbHAlign);
-    form->addRow(QStringLiteral("垂直对齐"), cbbVAlign);
+    form->addRow(tr("水平对齐"), cbbHAlign);
+    form->addRow(tr("垂直对齐"), cbbVAlign);
 
     auto button = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -258,12 +259,12 @@ LabelDesignerDialog::LabelDesignerDialog(LabelReport &report, QWidget *parent)
         b->setAutoDefault(false);
         return b;
     };
-    QPushButton *btnAddText = button("btnAddText", QStringLiteral("添加文本"));
-    QPushButton *btnAddBarCode = button("btnAddBarCode", QStringLiteral("添加条码"));
-    QPushButton *btnDelete = button("btnDelete", QStringLiteral("删除"));
-    QPushButton *btnSave = button("btnSave", QStringLiteral("保存"));
-    QPushButton *btnClose = button("btnClose", QStringLiteral("关闭"));
-    chkPreview = new QCheckBox(QStringLiteral("预览"), this);
+    QPushButton *btnAddText = button("btnAddText", tr("添加文本"));
+    QPushButton *btnAddBarCode = button("btnAddBarCode", tr("添加条码"));
+    QPushButton *btnDelete = button("btnDelete", tr("删除"));
+    QPushButton *btnSave = button("btnSave", tr("保存"));
+    QPushButton *btnClose = button("btnClose", tr("关闭"));
+    chkPreview = new QCheckBox(tr("预览"), this);
     chkPreview->setObjectName(QStringLiteral("chkPreview"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

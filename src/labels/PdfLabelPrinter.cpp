@@ -26,7 +26,8 @@ bool PdfLabelPrinter::PrintJob(const PreparedReport &report, QString *error)
             FFile = std::make_unique<QFile>(FFileName);
             if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 if (error)
-                    *error = QStringLiteral("无法写入 %1：%2").arg(FFileName, FFile->errorString());
+                    *error = QCoreApplication::translate("untRes", "无法写入 %1：%2")
+                                 .arg(FFileName, FFile->errorString());
                 FFile.reset();
                 return false;
             }

@@ -2,6 +2,8 @@
 
 #include "database/SqlRecordModel.h"
 #include "database/untDM.h"
+#include "labels/CellTextDelegate.h"
+#include "labels/RecordRange.h"
 #include "workflow/ColumnFit.h"
 #include "workflow/Prompts.h"
 #include "workflow/WriterMode.h"
@@ -17,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -27,17 +28,6 @@ namespace {
 const QStringList kFields = {QStringLiteral("DevID"), QStringLiteral("MacAddr"),
                              QStringLiteral("dTime")};
 const int kWidths[] = {100, 130, 125};
-
-// Cells as the export writes them: a time as the short date and the long time of the locale.
-class TCellTextDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &) const override
-    {
-        return TDM::CellText(value);
-    }
-};
 
 } // namespace
 
@@ -70,10 +60,6 @@ void TfrmPrintReport::FormCreate()
     btnQry = named(new QPushButton(untRes::sPrBtnQry, pnlTop), "btnQry");
     btnExport = named(new QPushButton(untRes::sPrBtnExport, pnlTop), "btnExport");
     btnExit = named(new QPushButton(untRes::sPrBtnExit, pnlTop), "btnExit");
-    for (QDateEdit *date : {dtpBeginDate, dtpEndDate})
-        date->setCalendarPopup(true);
-    for (QTimeEdit *time : {dtpBeginTime, dtpEndTime})
-        time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     btnQry->setAutoDefault(false);
     btnExport->setAutoDefault(false);
     btnExit->setAutoDefault(false);
@@ -98,11 +84,10 @@ void TfrmPrintReport::FormCreate()
         dbgrd->setColumnWidth(i, kWidths[i]);
     // The widths are the minimum: the time column shows the whole date and time in this font.
     using ColumnFit::Content;
-    ColumnFit::Attach(
-        dbgrd, dbgrd->horizontalHeader(),
-        {{0, Content::Number},
-         {1, Content::Mac},
-         {2, Content::Pattern, TDM::CellText(QDateTime(QDate(2088, 12, 28), QTime(18, 58, 58)))}});
+    ColumnFit::Attach(dbgrd, dbgrd->horizontalHeader(),
+                      {{0, Content::Number},
+                       {1, Content::Mac},
+                       {2, Content::Pattern, RecordRange::WidestTimeText()}});
     dbgrd->verticalHeader()->setDefaultSectionSize(dbgrd->fontMetrics().height() + 6);
 
     auto *layout = new QVBoxLayout(this);
@@ -112,12 +97,7 @@ void TfrmPrintReport::FormCreate()
     layout->addWidget(dbgrd, 1);
 
     // The default range is today, computed once: a window reopened after midnight keeps it.
-    const QDate today = FClock.Now().date();
-    dtpEndDate->setDate(today);
-    dtpBeginDate->setDate(today);
-    // The edit keeps the milliseconds its format does not show, so the day ends at .999.
-    dtpEndTime->setTime(QTime(23, 59, 59, 999));
-    dtpBeginTime->setTime(QTime(0, 0));
+    RecordRange::Prepare(dtpBeginDate, dtpBeginTime, dtpEndDate, dtpEndTime, FClock.Now().date());
 
     resize(1009, 612);
     if (const QScreen *s = screen())
@@ -167,8 +147,8 @@ void TfrmPrintReport::FormShow()
 
 void TfrmPrintReport::btnQryClick()
 {
-    const QDateTime start(dtpBeginDate->date(), dtpBeginTime->time());
-    const QDateTime end(dtpEndDate->date(), dtpEndTime->time());
+    const QDateTime start = RecordRange::Read(dtpBeginDate, dtpBeginTime);
+    const QDateTime end = RecordRange::Read(dtpEndDate, dtpEndTime);
     QList<QSqlRecord> rows;
     // A failed query lists nothing.
     FDM.QueryPrintRecords(chkReprint->isChecked(), start, end, &rows);

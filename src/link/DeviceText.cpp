@@ -138,6 +138,9 @@ QByteArray Encode(const QString &text)
 
 QByteArray EncodeFitting(const QString &text, int maxBytes)
 {
+    // One byte a character: no converter call per character (a batch encodes every row's name).
+    if (State().AsciiCompatible && IsAscii(text))
+        return text.left(qMax(maxBytes, 0)).toLatin1();
     QStringEncoder &encoder = Current().Encoder;
     QByteArray out;
     for (qsizetype i = 0; i < text.size();) {

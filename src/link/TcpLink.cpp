@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostInfo>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 QtTcpClient::QtTcpClient() = default;
@@ -49,6 +50,9 @@ bool QtTcpClient::Connect(int timeoutMs, QString *error)
         return false;
     }
     FSocket = std::make_unique<QTcpSocket>();
+    // Devices are on the local network, never behind a proxy; asking the system's proxy
+    // configuration would also make every connection wait its turn on one lookup thread.
+    FSocket->setProxy(QNetworkProxy::NoProxy);
     FSocket->setReadBufferSize(kTcpReadBufferSize);
     FSocket->connectToHost(address, quint16(FPort));
     if (!FSocket->waitForConnected(timeoutMs)) {

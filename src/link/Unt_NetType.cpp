@@ -71,6 +71,24 @@ qint64 DecimalValue(QStringView piece)
     return value;
 }
 
+qint64 HexValue(QStringView text)
+{
+    quint64 value = 0;
+    for (QChar c : text) {
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c.unicode() - u'0';
+        else if (c >= u'A' && c <= u'F')
+            digit = c.unicode() - u'A' + 10;
+        else if (c >= u'a' && c <= u'f')
+            digit = c.unicode() - u'a' + 10;
+        else
+            return 0;
+        value = value * 16 + quint64(digit);
+    }
+    return qint64(value);
+}
+
 void WriteRecordFields(QByteArray &frame, const DeviceRecord &record)
 {
     MacTextToBytes(record.MacAddr, MutableBytes(frame, 50));
@@ -159,18 +177,30 @@ int TextToField(const QString &text, int width, quint8 *destination)
 bool IPTextToBytes(const QString &text, quint8 *destination4)
 {
     std::memset(destination4, 0, 4);
-    const QList<QStringView> pieces = QStringView(text).split(u'.');
-    if (pieces.size() != 4)
-        return false;
+    // Four pieces of digits between dots, read in place: a batch builds thousands of frames.
     quint8 out[4];
-    for (int i = 0; i < 4; ++i) {
-        if (!IsDecimal(pieces[i]))
+    int piece = 0;
+    int digits = 0;
+    int value = 0;
+    for (QChar c : text) {
+        if (c == u'.') {
+            if (digits == 0 || piece == 3)
+                return false;
+            out[piece++] = quint8(value);
+            digits = 0;
+            value = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            value = value * 10 + (c.unicode() - u'0');
+            if (value > 255)
+                return false;
+            ++digits;
+        } else {
             return false;
-        qint64 value = DecimalValue(pieces[i]);
-        if (value > 255)
-            return false;
-        out[i] = quint8(value);
+        }
     }
+    if (digits == 0 || piece != 3)
+        return false;
+    out[3] = quint8(value);
     std::memcpy(destination4, out, 4);
     return true;
 }
@@ -178,27 +208,19 @@ bool IPTextToBytes(const QString &text, quint8 *destination4)
 void MacTextToBytes(const QString &text, quint8 *destination6)
 {
     std::memset(destination6, 0, 6);
-    const QStringList pieces = text.split(u'-');
-    for (int i = 0; i < pieces.size() && i < 6; ++i)
-        destination6[i] = quint8(HexTextToInt(pieces[i]) & 0xFF);
+    int i = 0;
+    qsizetype start = 0;
+    for (qsizetype k = 0; k <= text.size() && i < 6; ++k) {
+        if (k < text.size() && text.at(k) != u'-')
+            continue;
+        destination6[i++] = quint8(HexValue(QStringView(text).mid(start, k - start)) & 0xFF);
+        start = k + 1;
+    }
 }
 
 qint64 HexTextToInt(const QString &text)
 {
-    quint64 value = 0;
-    for (QChar c : text) {
-        int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c.unicode() - u'0';
-        else if (c >= u'A' && c <= u'F')
-            digit = c.unicode() - u'A' + 10;
-        else if (c >= u'a' && c <= u'f')
-            digit = c.unicode() - u'a' + 10;
-        else
-            return 0;
-        value = value * 16 + quint64(digit);
-    }
-    return qint64(value);
+    return HexValue(text);
 }
 
 bool PortTextToInt(const QString &text, int *port)
@@ -217,8 +239,10 @@ std::optional<QByteArray> BuildConfigCommand(const ConfigCommandFields &fields)
     if (fields.DevicePort < 0 || fields.DevicePort > 65535 || fields.ServerPort < 0 ||
         fields.ServerPort > 65535)
         return std::nullopt;
-    QByteArray frame = FramePreamble();
-    frame.resize(kConfigCommandSize, '\0');
+    // Made at its full size at once: a batch builds one for every row.
+    static const QByteArray preamble = FramePreamble();
+    QByteArray frame(kConfigCommandSize, '\0');
+    std::memcpy(frame.data(), preamble.constData(), preamble.size());
     frame[kCommandOffset] = char(cmdConfigCommand);
     int written = TextToField(fields.Name, kNameWidth, MutableBytes(frame, 34));
     frame[33] = char(std::clamp(fields.NameLen, 0, written));

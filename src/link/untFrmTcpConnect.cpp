@@ -30,6 +30,8 @@ TFrmTcpConnect::TFrmTcpConnect(QWidget *parent) : QDialog(parent)
     lblPort->setObjectName(QStringLiteral("lblPort"));
     edtPort = new QLineEdit(untRes::sTcpPortDefault, frame);
     edtPort->setObjectName(QStringLiteral("edtPort"));
+    edtTcpIP->setToolTip(untRes::sTipTcpIP);
+    edtPort->setToolTip(untRes::sTipTcpPort);
     auto *grid = new QGridLayout(frame);
     grid->addWidget(lblIP, 0, 0);
     grid->addWidget(edtTcpIP, 0, 1);

@@ -3,6 +3,8 @@
 #include "link/DeviceText.h"
 #include "workflow/untPublicFunction.h"
 
+#include <algorithm>
+
 AppSettings AppSettings::Read()
 {
     AppSettings s;
@@ -12,6 +14,9 @@ AppSettings AppSettings::Read()
     s.CommTypeNextPrompted = ReadBoolSetting(QStringLiteral("CommuniTypeNextPrompted"), true);
     s.CommType = quint8(ReadIntSetting(QStringLiteral("CommuniType"), 0));
     s.BatchPreview = ReadBoolSetting(QStringLiteral("BatchPreview"), true);
+    s.VerifyAfterWrite = ReadBoolSetting(QStringLiteral("VerifyAfterWrite"), true);
+    s.TcpParallel =
+        std::clamp(ReadIntSetting(QStringLiteral("TcpParallel"), 1), 1, kMaxTcpParallel);
     s.CodePage =
         ReadSetting(QStringLiteral("CodePage"), QString(), QStringLiteral("Network")).trimmed();
     return s;

@@ -3,9 +3,11 @@
 #include "link/DeviceText.h"
 #include "link/TcpLink.h"
 #include "workflow/AddressConflicts.h"
+#include "workflow/BatchColumns.h"
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
 #include "workflow/FormatCheck.h"
+#include "workflow/ParallelTcpBatch.h"
 #include "workflow/Prompts.h"
 #include "workflow/untRes.h"
 
@@ -15,12 +17,6 @@
 #include <QSqlField>
 
 namespace {
-
-QString Text(const QSqlRecord &record, const QString &name)
-{
-    const QVariant v = record.value(name);
-    return v.isNull() ? QString() : v.toString();
-}
 
 bool ReadPort(const QString &text, int *port)
 {
@@ -36,25 +32,7 @@ bool ReadPort(const QString &text, int *port)
 
 bool ReadBatchRow(const QSqlRecord &record, BatchRowValues *row, QString *missingColumn)
 {
-    static const char *const columns[] = {"IsSet",    "DevID",      "MacAddr",
-                                          "IPAddr",   "SubnetMask", "Gateway",
-                                          "ServerIP", "Port",       "ServerPort"};
-    for (const char *c : columns)
-        if (record.indexOf(QLatin1String(c)) < 0) {
-            *missingColumn = QLatin1String(c);
-            return false;
-        }
-    const QVariant isSet = record.value(QStringLiteral("IsSet"));
-    row->IsSet = !isSet.isNull() && isSet.toBool();
-    row->DevID = Text(record, QStringLiteral("DevID"));
-    row->MacAddr = Text(record, QStringLiteral("MacAddr"));
-    row->IPAddr = Text(record, QStringLiteral("IPAddr"));
-    row->SubnetMask = Text(record, QStringLiteral("SubnetMask"));
-    row->Gateway = Text(record, QStringLiteral("Gateway"));
-    row->ServerIP = Text(record, QStringLiteral("ServerIP"));
-    row->Port = Text(record, QStringLiteral("Port"));
-    row->ServerPort = Text(record, QStringLiteral("ServerPort"));
-    return true;
+    return BatchColumns().Read(record, row, missingColumn);
 }
 
 QString BatchRowKey(const BatchRowValues &row, quint8 bindType)
@@ -140,15 +118,17 @@ namespace {
 
 void FindConflicts(const DeviceListModel &devices, BatchPlan &plan)
 {
+    const QList<const BatchPlanItem *> writes = plan.Writes();
     QHash<QString, const BatchPlanItem *> byNewIP;
-    QSet<int> writtenRows;
-    for (const BatchPlanItem *item : plan.Writes())
-        writtenRows.insert(item->Row);
+    byNewIP.reserve(writes.size());
+    QList<bool> written(devices.Count(), false);
+    for (const BatchPlanItem *item : writes)
+        written[item->Row] = true;
     QHash<QString, QList<int>> listedByIP; // rows outside the plan, by the address they show
     for (int r = 0; r < devices.Count(); ++r)
-        if (!writtenRows.contains(r))
+        if (!written[r])
             listedByIP[devices.Row(r).IPText.trimmed()] << r;
-    for (const BatchPlanItem *item : plan.Writes()) {
+    for (const BatchPlanItem *item : writes) {
         const QString ip = item->Values.IPAddr.trimmed();
         if (const BatchPlanItem *first = byNewIP.value(ip); first && first->Row != item->Row)
             plan.Conflicts << QCoreApplication::translate("BatchPlan",
@@ -175,12 +155,14 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
 {
     BatchPlan plan;
     BatchDeviceIndex index(devices, bindType);
+    BatchColumns columns;
     QSet<QString> doneKeys;
     bool doneKeysKnown = false;
+    plan.Items.reserve(rows.size());
     for (const QSqlRecord &record : rows) {
         BatchPlanItem item;
         QString missing;
-        if (!ReadBatchRow(record, &item.Values, &missing)) {
+        if (!columns.Read(record, &item.Values, &missing)) {
             plan.Error = untRes::sBatchMissingField.arg(missing);
             plan.Items.clear();
             return plan;
@@ -213,7 +195,7 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
                 }
             }
         }
-        plan.Items << item;
+        plan.Items << std::move(item);
     }
     FindConflicts(devices, plan);
     return plan;
@@ -300,6 +282,11 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
         return true;
     };
 
+    // Several devices at once over TCP; done with them before the run returns.
+    std::optional<ParallelTcpBatch> parallel;
+    if (context.OverTcp && context.TcpParallel > 1)
+        parallel.emplace(context, int(plan.Writes().size()), sent);
+
     for (const BatchPlanItem &item : plan.Items) {
         if (item.Row < 0)
             continue;
@@ -317,8 +304,14 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
             out.BadValues << item.Key + QStringLiteral("：") + BadValueText(item.Values);
             break;
         case BatchSkip::None:
-            if (!send(item, row))
+            if (parallel) {
+                if (!parallel->Start(item, row)) {
+                    out.Cancelled = true;
+                    return out;
+                }
+            } else if (!send(item, row)) {
                 return out;
+            }
             break;
         default:
             break;

@@ -8,9 +8,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class DeviceListModel;
 class IPrompts;
+class ITcpClient;
 class TcpLink;
 
 // One row of the batch table as the run reads it; the ports stay text until the row is checked.
@@ -65,6 +67,10 @@ struct BatchContext
     std::function<bool(const QByteArray &frame, const DeviceRecord &device)> SendUdp;
     // Handles a reply that came over TCP, as the listener's replies are handled.
     std::function<void(const QByteArray &reply, const QString &from)> HandleReply;
+    // Over TCP: devices configured at once, each on a connection of its own made by
+    // NewTcpClient (called on a worker thread; a QtTcpClient when empty); 1 uses Tcp alone.
+    int TcpParallel = 1;
+    std::function<std::unique_ptr<ITcpClient>()> NewTcpClient = {};
 };
 
 // Why a batch row writes nothing.

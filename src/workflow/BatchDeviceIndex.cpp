@@ -2,31 +2,53 @@
 
 #include "workflow/DeviceListModel.h"
 
+namespace {
+
+// DeviceKey(device, bindType) == key, without building the key's text.
+bool HasKey(const DeviceRecord &device, quint8 bindType, const QString &key)
+{
+    if (bindType != 0 || device.DevID == 0)
+        return device.MacAddr == key;
+    char16_t digits[10];
+    int n = 0;
+    for (quint32 v = device.DevID; v != 0; v /= 10)
+        digits[9 - n++] = char16_t(u'0' + v % 10);
+    return QStringView(digits + 10 - n, n) == key;
+}
+
+} // namespace
+
 BatchDeviceIndex::BatchDeviceIndex(const DeviceListModel &devices, quint8 bindType)
     : FDevices(devices), FBindType(bindType)
 {
-    FRowsByKey.reserve(devices.Count());
+    FLastByKey.reserve(devices.Count());
+    FEarlier.reserve(devices.Count());
     IndexNewRows();
 }
 
 void BatchDeviceIndex::IndexNewRows()
 {
-    for (; FIndexed < FDevices.Count(); ++FIndexed)
-        FRowsByKey[DeviceKey(FDevices.Row(FIndexed).Record, FBindType)].append(FIndexed);
+    for (int row = int(FEarlier.size()); row < FDevices.Count(); ++row) {
+        const QString key = DeviceKey(FDevices.Row(row).Record, FBindType);
+        const auto it = FLastByKey.find(key);
+        if (it == FLastByKey.end()) {
+            FEarlier.append(-1);
+            FLastByKey.insert(key, row);
+        } else {
+            FEarlier.append(*it);
+            *it = row;
+        }
+    }
 }
 
 int BatchDeviceIndex::Find(const QString &key)
 {
     IndexNewRows();
-    const auto it = FRowsByKey.constFind(key);
-    if (it == FRowsByKey.constEnd())
-        return -1;
     // States change during a run (a device over TCP succeeds): read them now, as the walk did.
-    const QList<int> &rows = *it;
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        const DeviceRecord &d = FDevices.Row(rows.at(i)).Record;
-        if (d.State != csSuccess && DeviceKey(d, FBindType) == key)
-            return rows.at(i);
+    for (int row = FLastByKey.value(key, -1); row >= 0; row = FEarlier.at(row)) {
+        const DeviceRecord &d = FDevices.Row(row).Record;
+        if (d.State != csSuccess && HasKey(d, FBindType, key))
+            return row;
     }
     return -1;
 }

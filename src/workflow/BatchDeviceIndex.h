@@ -22,6 +22,6 @@ private:
 
     const DeviceListModel &FDevices;
     quint8 FBindType = 0;
-    int FIndexed = 0;
-    QHash<QString, QList<int>> FRowsByKey; // each key's rows in list order
+    QHash<QString, int> FLastByKey; // each key's last row
+    QList<int> FEarlier;            // for each row, the row before it with its key, or -1
 };

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace {
 
 void MakeReadOnlyGrey(QLineEdit *edit)
@@ -74,6 +76,19 @@ TDeviceEditorPanel::TDeviceEditorPanel(QWidget *parent) : QGroupBox(parent)
     addRow(lblDeviceID, edtDeviceID);
     btnCopyID = Named(new QPushButton(this), "btnCopyID");
     grid->addWidget(btnCopyID, row++, 1, Qt::AlignRight);
+
+    const std::pair<QWidget *, QString> tips[] = {{Edit5, untRes::sTipName},
+                                                  {Edit6, untRes::sTipMac},
+                                                  {Edit7, untRes::sTipIP},
+                                                  {Edit8, untRes::sTipMask},
+                                                  {Edit9, untRes::sTipGateway},
+                                                  {Edit12, untRes::sTipDevicePort},
+                                                  {cbbLocalIP, untRes::sTipServerIP},
+                                                  {Edit13, untRes::sTipServerPort},
+                                                  {edtDeviceID, untRes::sTipDeviceID},
+                                                  {btnCopyID, untRes::sTipCopyID}};
+    for (const auto &[field, tip] : tips)
+        field->setToolTip(tip);
 
     FInputFilter = new TEditorInputFilter(this);
     for (QLineEdit *e : {Edit7, Edit8, Edit9})

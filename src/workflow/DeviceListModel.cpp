@@ -1,6 +1,7 @@
 #include "workflow/DeviceListModel.h"
 
 #include "link/DeviceText.h"
+#include "workflow/untRes.h"
 
 #include <algorithm>
 
@@ -73,8 +74,7 @@ void DeviceListModel::NewRowsEnded()
 
 QStringList DeviceListModel::DefaultCaptions()
 {
-    return {QStringLiteral("设备名称"), QStringLiteral("MAC 地址"), QStringLiteral("IP 地址"),
-            QStringLiteral("设备ID"),   QStringLiteral("配置状态"), QStringLiteral("网卡")};
+    return untRes::sListColumns;
 }
 
 int DeviceListModel::ColumnWidth(int column)
@@ -129,6 +129,8 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
         if (index.column() == colIP)
             if (QString tip = FConflicts.ToolTip(row.Id); !tip.isEmpty())
                 return tip;
+        if (!row.StateTip.isEmpty())
+            return row.StateTip;
         return {};
     case FailedRole:
         return row.Record.State == csFailed || row.Record.State == csCommFailed ||
@@ -245,6 +247,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
         r.Record = record;
         r.Record.Printed = printed;
         r.Record.State = csPending;
+        r.StateTip.clear();
         r.Caption = record.DevName;
         r.IPText = record.IPAddr;
         RowChanged(row);
@@ -254,7 +257,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
         return row;
     }
     row = int(FRows.size());
-    DeviceRow r{record, record.DevName, record.IPAddr, FNextId++};
+    DeviceRow r{record, record.DevName, record.IPAddr, FNextId++, QString()};
     r.Record.State = csPending;
     if (FBulkDepth > 0) {
         FRows.append(std::move(r));
@@ -298,11 +301,12 @@ int DeviceListModel::SetDeviceState(const QString &key, quint8 state, const QStr
     return row;
 }
 
-void DeviceListModel::SetRowState(int row, quint8 state)
+void DeviceListModel::SetRowState(int row, quint8 state, const QString &toolTip)
 {
     if (row < 0 || row >= FRows.size())
         return;
     FRows[row].Record.State = state;
+    FRows[row].StateTip = toolTip;
     RowChanged(row);
 }
 

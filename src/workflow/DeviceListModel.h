@@ -18,6 +18,7 @@ struct DeviceRow
     QString Caption;
     QString IPText;
     AddressConflicts::RowId Id = 0; // stays with the row while the list is sorted
+    QString StateTip; // why the state is what it is (验证失败: the fields that differ)
 };
 Q_DECLARE_TYPEINFO(DeviceRow, Q_RELOCATABLE_TYPE);
 
@@ -55,6 +56,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void SetColumnCaptions(const QStringList &captions);
+    // The captions of the table of texts, in the language installed.
     static QStringList DefaultCaptions();
     static int ColumnWidth(int column);
 
@@ -64,7 +66,8 @@ public:
     // With a sender IP: the first row whose record has that IPAddr, unless the last row with
     // the key has that IPAddr too; else the first with that key. Returns the row changed, or -1.
     int SetDeviceState(const QString &key, quint8 state, const QString &senderIP);
-    void SetRowState(int row, quint8 state);
+    // A new state drops the tooltip of the old one; toolTip explains the new one.
+    void SetRowState(int row, quint8 state, const QString &toolTip = QString());
     void SetRowTexts(int row, const QString &caption, const QString &ipText);
     void SetPrinted(int row, bool printed);
     void RemoveDevices();

@@ -59,5 +59,7 @@ void NetsetCore::ApplySettings(const AppSettings &settings)
     FSession.SetAutoEnrol(settings.AutoEnrol);
     FSession.SetBindType(settings.BindType);
     FSession.SetBatchPreview(settings.BatchPreview);
+    FSession.SetVerifyAfterWrite(settings.VerifyAfterWrite);
+    FSession.SetTcpParallel(settings.TcpParallel);
     FSession.SetPacing(PacerSettings::Read());
 }

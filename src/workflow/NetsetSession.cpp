@@ -74,6 +74,10 @@ NetsetSession::NetsetSession(IPrompts &prompts, IDatagramSender &sender, ITcpCli
     tmrSingleTimeOut.setInterval(5000);
     tmrSingleTimeOut.setSingleShot(true);
     connect(&tmrSingleTimeOut, &QTimer::timeout, this, &NetsetSession::tmrSingleTimeOutTimer);
+    FVerifier.SetReplyHandler(
+        [this](const QByteArray &reply, const QString &from) { ProcessReply(reply, from); });
+    FVerifier.SetBusyHandler([this](bool busy) { FPrompts.SetBusy(busy); });
+    connect(&FVerifier, &WriteVerifier::Decided, this, &NetsetSession::VerifyDecided);
 }
 
 NetsetSession::~NetsetSession() = default;
@@ -133,7 +137,7 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
         record.Interface = card;
         record.LocalIP = localIP;
         bool added = false;
-        int row = FDevices.UpsertDevice(record, &added);
+        int row = UpsertReported(record, false, &added);
         if (added)
             emit DeviceAdded(row);
         break;
@@ -145,7 +149,7 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
         if (FWriterMode && AsciiLower(record.DevName) != kWriterName)
             return; // leaves no trace, not even the count
         bool added = false;
-        int row = FDevices.UpsertDevice(record, &added);
+        int row = UpsertReported(record, true, &added);
         if (added)
             emit DeviceAdded(row);
         if (FAutoEnrol && FStore)
@@ -174,6 +178,21 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
         FCountToTell = true;
     else
         emit CountChanged(FDevices.Count());
+}
+
+int NetsetSession::UpsertReported(const DeviceRecord &record, bool isReport, bool *added)
+{
+    // While written devices are checked, the reports their searches bring must not undo the
+    // outcome of other rows (a batch's 失败, or a 配置中 whose reply is still awaited).
+    const int old = FVerifier.Searching() ? FDevices.LastRowWithKey(record.SysID) : -1;
+    const quint8 state = old >= 0 ? FDevices.Row(old).Record.State : quint8(csPending);
+    const QString tip = old >= 0 ? FDevices.Row(old).StateTip : QString();
+    const int row = FDevices.UpsertDevice(record, added);
+    if (isReport && FVerifier.Reported(row))
+        return row;
+    if (old >= 0 && state != csPending)
+        FDevices.SetRowState(row, state, tip);
+    return row;
 }
 
 void NetsetSession::HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP)
@@ -223,6 +242,8 @@ void NetsetSession::EndReplies()
 
 void NetsetSession::RemoveDevices()
 {
+    FVerifier.Clear();
+    FVerifyHistoryOf.clear();
     FDevices.RemoveDevices();
     FPendingSingle.clear();
     tmrSingleTimeOut.stop();
@@ -343,6 +364,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         entry.Time = QDateTime::currentDateTime();
         entry.Card = row.Record.Interface;
         if (SendConfigUdp(*frame, row.Record.Interface)) {
+            FVerifier.Written(pending.Key, entry.Sent, row.Record.Interface, false);
             RecordHistory({entry});
             if (FSetOption == 0)
                 tmrSingleTimeOut.start();
@@ -354,6 +376,7 @@ void NetsetSession::ConfigureSelected(int selectedRow, const EditorFields &field
         FPendingSingle.removeIf([&](const PendingSingle &p) { return p.Key == pending.Key; });
         return;
     }
+    FVerifier.Written(pending.Key, entry.Sent, QString(), true);
     RecordHistory({entry});
     FTcpSingleKey = pending.Key;
     const bool ok = FTcp.SendTcpFrame(*frame) &&
@@ -425,6 +448,8 @@ bool NetsetSession::ConfigureBatch()
                           const DeviceRecord &device) { return QueueConfigUdp(frame, device); },
         .HandleReply = [this](const QByteArray &reply,
                               const QString &from) { ProcessReply(reply, from); },
+        .TcpParallel = FTcpParallel,
+        .NewTcpClient = FNewTcpClient,
     };
     QList<BatchSent> sent;
     const BatchOutcome outcome = ExecuteBatch(context, plan, &sent);
@@ -451,6 +476,9 @@ bool NetsetSession::ConfigureBatch()
         e.Sent.ServerPort = s.Item.Values.ServerPort.toInt();
         const int row = FDevices.LastRowWithKey(e.SysID);
         e.State = StateText(row < 0 ? int(csConfiguring) : int(FDevices.Row(row).Record.State));
+        FVerifier.Written(e.SysID, e.Sent, e.Card, s.OverTcp);
+        if (s.OverTcp)
+            FVerifier.Answered(row); // its exchange has ended
         entries << e;
     }
     RecordHistory(std::move(entries));
@@ -613,11 +641,16 @@ void NetsetSession::RecordHistory(QList<ConfigLogEntry> entries)
     for (const ConfigLogEntry &e : entries)
         if (e.State == StateText(csPending) || e.State == StateText(csConfiguring))
             FHistoryOf.insert(e.SysID, e.ID);
+        else if (e.State == StateText(csSuccess) && FVerifier.Verifying(e.SysID))
+            FVerifyHistoryOf.insert(e.SysID, e.ID);
 }
 
 void NetsetSession::NoteOutcome(int row)
 {
-    if (row < 0 || row >= FDevices.Count() || FHistoryOf.isEmpty())
+    if (row < 0 || row >= FDevices.Count())
+        return;
+    FVerifier.Answered(row);
+    if (FHistoryOf.isEmpty())
         return;
     const DeviceRecord &r = FDevices.Row(row).Record;
     if (r.State == csPending || r.State == csConfiguring)
@@ -626,7 +659,20 @@ void NetsetSession::NoteOutcome(int row)
     if (it == FHistoryOf.cend())
         return;
     FOutcomes.append({it.value(), StateText(r.State)});
+    if (FVerifier.Verifying(r.SysID))
+        FVerifyHistoryOf.insert(r.SysID, it.value());
     FHistoryOf.erase(it);
+}
+
+void NetsetSession::VerifyDecided(int row)
+{
+    const DeviceRecord &r = FDevices.Row(row).Record;
+    if (const auto it = FVerifyHistoryOf.constFind(r.SysID); it != FVerifyHistoryOf.cend()) {
+        FOutcomes.append({it.value(), StateText(r.State)});
+        FVerifyHistoryOf.erase(it);
+    }
+    if (FReplyDepth == 0)
+        FlushOutcomes();
 }
 
 void NetsetSession::FlushOutcomes()

@@ -5,6 +5,7 @@
 #include "link/Unt_NetType.h"
 #include "workflow/BatchPacer.h"
 #include "workflow/DeviceListModel.h"
+#include "workflow/WriteVerifier.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -76,6 +77,20 @@ public:
     // A batch run shows its plan first ([APPSet] BatchPreview).
     bool BatchPreview() const { return FBatchPreview; }
     void SetBatchPreview(bool on) { FBatchPreview = on; }
+    // Devices a batch over TCP configures at once ([APPSet] TcpParallel), each on a connection
+    // of its own made by the factory (a QtTcpClient unless set); 1 uses the session's client.
+    int TcpParallel() const { return FTcpParallel; }
+    void SetTcpParallel(int count) { FTcpParallel = count; }
+    void SetTcpClientFactory(std::function<std::unique_ptr<ITcpClient>()> factory)
+    {
+        FNewTcpClient = std::move(factory);
+    }
+
+    // A device that answered a write with success is searched again and checked
+    // ([APPSet] VerifyAfterWrite).
+    bool VerifyAfterWrite() const { return FVerifier.Enabled(); }
+    void SetVerifyAfterWrite(bool on) { FVerifier.SetEnabled(on); }
+    WriteVerifier &Verifier() { return FVerifier; }
 
     // Enrolled devices and batch rows; none: nothing is enrolled and a batch run does not start.
     void SetStore(IDeviceStore *store) { FStore = store; }
@@ -151,6 +166,8 @@ private:
         QString IPText;
     };
     void SearchOverTcp(const QByteArray &request);
+    // Lists a decoded reply; keeps the other rows' states while written devices are checked.
+    int UpsertReported(const DeviceRecord &record, bool isReport, bool *added);
     void HandleSingleReply(const ConfigReplyInfo &reply, const QString &senderIP);
     bool ReportSendError(bool ok, const QString &error);
     bool SendConfigUdp(const QByteArray &frame, const QString &card);
@@ -166,6 +183,7 @@ private:
     void RecordHistory(QList<ConfigLogEntry> entries);
     void NoteOutcome(int row);
     void FlushOutcomes();
+    void VerifyDecided(int row);
 
     quint8 FCommType = 0;
     bool FWriterMode = false;
@@ -198,8 +216,12 @@ private:
     QList<PacedDevice> FPaced;
     QHash<QByteArray, QList<int>> FRowsByMac; // while the run queues its frames
     bool FBatchPreview = true;
+    int FTcpParallel = 1;
+    std::function<std::unique_ptr<ITcpClient>()> FNewTcpClient;
     QHash<QString, qint64> FHistoryOf; // device key -> ConfigLog entry awaiting its outcome
     QList<ConfigOutcome> FOutcomes;    // decided, not yet written
     int FReplyDepth = 0;
     bool FCountToTell = false; // a reply of the open receive slice changed what the count shows
+    WriteVerifier FVerifier{FDevices, FSender, FTcp};
+    QHash<QString, qint64> FVerifyHistoryOf; // device key -> ConfigLog entry awaiting its check
 };

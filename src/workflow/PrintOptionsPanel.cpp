@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TPrintOptionsPanel::TPrintOptionsPanel(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("pnlPrintOpt"));
@@ -31,6 +33,15 @@ TPrintOptionsPanel::TPrintOptionsPanel(QWidget *parent) : QFrame(parent)
     btnDesign = button("btnDesign", untRes::sBtnDesign);
     btnPrintQry = button("btnPrintQry", untRes::sBtnPrintQry);
 
+    const std::pair<QWidget *, QString> tips[] = {
+        {chkAutoSearch, untRes::sTipAutoSearch}, {edt1, untRes::sTipSearchEvery},
+        {chkAutoPrint, untRes::sTipAutoPrint},   {edtAutoPrint, untRes::sTipPrintEvery},
+        {btnRePrintID, untRes::sTipPrint},       {btnRePrint, untRes::sTipReprint},
+        {btnClear, untRes::sTipClear},           {btnDesign, untRes::sTipDesign},
+        {btnPrintQry, untRes::sTipPrintQry}};
+    for (const auto &[widget, tip] : tips)
+        widget->setToolTip(tip);
+
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(chkAutoSearch);
     layout->addWidget(edt1);
@@ -47,4 +58,7 @@ TPrintOptionsPanel::TPrintOptionsPanel(QWidget *parent) : QFrame(parent)
     layout->addWidget(btnDesign);
     layout->addWidget(btnPrintQry);
     layout->addStretch();
+    // Tab goes down the column of 清空上表 and 重打 before it moves right.
+    setTabOrder(btnRePrintID, btnClear);
+    setTabOrder(btnClear, btnRePrint);
 }

@@ -23,6 +23,8 @@ public:
 
     // The preview of a batch run: true (确定) runs exactly this plan, false (取消) sends nothing.
     virtual bool ConfirmBatchPlan(const BatchPlan & /*plan*/) { return true; }
+    // The About box (帮助 → 关于).
+    virtual void ShowAbout(const QString &title, const QString &text) { ShowMessage(text, title); }
     // What just happened, in a line the technician need not answer (the window's status bar).
     virtual void ShowStatus(const QString & /*text*/) {}
 

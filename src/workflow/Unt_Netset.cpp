@@ -1,5 +1,6 @@
 #include "workflow/Unt_Netset.h"
 
+#include "database/ConfigLogWindow.h"
 #include "database/QueuedDeviceStore.h"
 #include "database/untAutoSetting.h"
 #include "database/untDM.h"
@@ -94,9 +95,15 @@ void Tfrm_NetsetMain::CreateControls()
     mniCards->menuAction()->setVisible(FCardMenu != nullptr);
     mniExportDevices = Named(mniSystem->addAction(QString()), "mniExportDevices");
     connect(mniExportDevices, &QAction::triggered, this, &Tfrm_NetsetMain::mniExportDevicesClick);
+    mniConfigLog = Named(mniSystem->addAction(QString()), "mniConfigLog");
+    mniConfigLog->setVisible(FServices.DM != nullptr);
+    connect(mniConfigLog, &QAction::triggered, this, &Tfrm_NetsetMain::mniConfigLogClick);
     mniExit = Named(mniSystem->addAction(QString()), "mniExit");
     connect(mniCommuniType, &QAction::triggered, this, &Tfrm_NetsetMain::mniCommuniTypeClick);
     connect(mniExit, &QAction::triggered, this, &Tfrm_NetsetMain::mniExitClick);
+    mniHelp = Named(menuBar()->addMenu(QString()), "mniHelp");
+    mniAbout = Named(mniHelp->addAction(QString()), "mniAbout");
+    connect(mniAbout, &QAction::triggered, this, &Tfrm_NetsetMain::mniAboutClick);
 
     auto *central = new QWidget(this);
     auto *mainLayout = new QVBoxLayout(central);
@@ -132,6 +139,8 @@ void Tfrm_NetsetMain::CreateControls()
     rightScroll->setWidgetResizable(true);
     rightScroll->setFrameShape(QFrame::NoFrame);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through its fields, which it scrolls into view; the area itself is no stop.
+    rightScroll->setFocusPolicy(Qt::NoFocus);
     auto *pnlRight = Named(new QWidget(rightScroll), "pnlRight");
     pnlRight->setFixedWidth(330);
     auto *rightLayout = new QVBoxLayout(pnlRight);
@@ -479,9 +488,12 @@ void Tfrm_NetsetMain::ApplyCaptions()
     lblControllerPort->setText(untRes::sControllerPort);
     mniExit->setText(untRes::sMenuExit);
     mniExportDevices->setText(untRes::sMenuExportDevices);
+    mniConfigLog->setText(untRes::sMenuConfigLog);
     mniCommuniType->setText(untRes::sMenuCommuniType);
     mniCards->setTitle(untRes::sMenuCards);
     mniSystem->setTitle(untRes::sMenuSystem);
+    mniHelp->setTitle(untRes::sMenuHelp);
+    mniAbout->setText(untRes::sMenuAbout);
     RzVersionInfoStatus1->setText(untRes::sStatusVersion);
     grpSingle->setTitle(untRes::sGrpSingle);
     rgSetOptions->setTitle(untRes::sSetOptions);
@@ -489,6 +501,10 @@ void Tfrm_NetsetMain::ApplyCaptions()
     FSetOptionsGroup->button(1)->setText(untRes::sOptionBatch);
     SetSetOptionsIndex(-1);
     btnBatch->setText(untRes::sBtnBatch);
+    btnClear2->setToolTip(untRes::sTipClear2);
+    btnSetDevice->setToolTip(untRes::sTipSetDevice);
+    btnExit->setToolTip(untRes::sTipExit);
+    btnBatch->setToolTip(untRes::sTipBatch);
 }
 
 // ---- communication type, options ---------------------------------------------------------------
@@ -496,6 +512,7 @@ void Tfrm_NetsetMain::ApplyCaptions()
 void Tfrm_NetsetMain::SetSearchCaption()
 {
     btnDevQry->setText(FSession.CommType() == 1 ? untRes::sBtnDevConnect : untRes::sBtnDevQry);
+    btnDevQry->setToolTip(FSession.CommType() == 1 ? untRes::sTipDevConnect : untRes::sTipDevQry);
 }
 
 void Tfrm_NetsetMain::mniCommuniTypeClick()
@@ -588,14 +605,28 @@ void Tfrm_NetsetMain::mniExitClick()
     close();
 }
 
+void Tfrm_NetsetMain::mniAboutClick()
+{
+    FServices.Prompts.ShowAbout(untRes::sAboutCaption, untRes::AboutText());
+}
+
 void Tfrm_NetsetMain::mniExportDevicesClick()
 {
     const QString file = FServices.Prompts.AskSaveFileName(SheetFile::FileFilter());
     if (file.isEmpty())
         return;
     QString error;
-    if (!DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+    if (DeviceListExport::ExportFile(FSession.Devices(), file, &error))
+        FServices.Prompts.ShowStatus(untRes::sStatusExported.arg(file));
+    else
         FServices.Prompts.ShowMessage(error);
+}
+
+void Tfrm_NetsetMain::mniConfigLogClick()
+{
+    if (FServices.DM)
+        TConfigLogWindow::ShowConfigLog(frmConfigLog, *FServices.DM, FServices.Prompts,
+                                        FServices.Clock, this);
 }
 
 void Tfrm_NetsetMain::btnDevQryClick()

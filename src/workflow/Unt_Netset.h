@@ -16,6 +16,7 @@ class CardMenu;
 class TAutoSearchTimer;
 class TDeviceEditorPanel;
 class TfrmPrintReport;
+class TConfigLogWindow;
 class IDatagramSender;
 class IPrompts;
 class ITcpClient;
@@ -77,7 +78,10 @@ public:
     void mniCommuniTypeClick();
     // 导出设备列表: every column of the list, state included, into a table file.
     void mniExportDevicesClick();
+    // 配置记录: the change history window.
+    void mniConfigLogClick();
     void mniExitClick();
+    void mniAboutClick();
     void btnExitClick();
     void btnDevQryClick();
     void btnClearClick();
@@ -133,6 +137,7 @@ private:
     bool FReportLoaded = false;
     // Created on first use and kept for the run, so it keeps the technician's range.
     QPointer<TfrmPrintReport> frmPrintReport;
+    QPointer<TConfigLogWindow> frmConfigLog;
     bool FShown = false;
     TAutoSearchTimer *FAutoSearch;
 
@@ -142,6 +147,9 @@ private:
     CardMenu *FCardMenu = nullptr;
     QAction *mniExit;
     QAction *mniExportDevices;
+    QAction *mniConfigLog;
+    QMenu *mniHelp;
+    QAction *mniAbout;
     QFrame *pnlTop;
     QPushButton *btnDevQry;
     QPushButton *btnClear2;

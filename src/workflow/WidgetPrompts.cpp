@@ -50,6 +50,12 @@ void WidgetPrompts::ShowMessage(const QString &text, const QString &title)
     SetBusy(wasBusy);
 }
 
+void WidgetPrompts::ShowAbout(const QString &title, const QString &text)
+{
+    // Shows the application's icon.
+    QMessageBox::about(FWindow, title, text);
+}
+
 bool WidgetPrompts::AskYesNo(const QString &text, const QString &title)
 {
     const bool wasBusy = FBusy;

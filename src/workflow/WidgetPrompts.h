@@ -24,6 +24,7 @@ public:
 
     void ShowMessage(const QString &text, const QString &title = QString()) override;
     bool AskYesNo(const QString &text, const QString &title = QString()) override;
+    void ShowAbout(const QString &title, const QString &text) override;
     bool ConfirmBatchPlan(const BatchPlan &plan) override;
     void ShowStatus(const QString &text) override;
     bool AskTcpTarget(QString *host, int *port) override;

@@ -26,6 +26,14 @@ const TableText sBtnBatch{QT_TRANSLATE_NOOP("untRes", "批量数据维护")};
 const TableText sStatusWelcome{QT_TRANSLATE_NOOP("untRes", "Welcome")};
 const TableText sStatusVersion{QT_TRANSLATE_NOOP("untRes", "版本"), " 2.9.6"};
 
+const TableText sMenuHelp{QT_TRANSLATE_NOOP("untRes", "帮助")};
+const TableText sMenuAbout{QT_TRANSLATE_NOOP("untRes", "关于")};
+const TableText sAboutCaption{QT_TRANSLATE_NOOP("untRes", "关于 网络参数配置工具")};
+const TableText sAboutVersion{QT_TRANSLATE_NOOP("untRes", "版本 %1")};
+const TableText sAboutQt{QT_TRANSLATE_NOOP("untRes", "使用 Qt %1（LGPL-3.0 许可）")};
+const TableText sAboutLicence{
+    QT_TRANSLATE_NOOP("untRes", "许可证：专有软件，保留所有权利，仅供本团队的调试工作站使用。")};
+
 const TableText sGrpSingle{QT_TRANSLATE_NOOP("untRes", "参数")};
 const TableText sControllerName{QT_TRANSLATE_NOOP("untRes", "设备名称")};
 const TableText sMacAddr{QT_TRANSLATE_NOOP("untRes", "Mac 地址")};
@@ -105,6 +113,48 @@ const TableText sStatusSearched{QT_TRANSLATE_NOOP("untRes", "搜索完成，共 
 const TableText sStatusNoBatchRows{QT_TRANSLATE_NOOP("untRes", "没有启用的批量数据")};
 const TableText sTemplateOpenFailed{QT_TRANSLATE_NOOP("untRes", "无法打开标签模板 %1\n%2")};
 
+const TableText sTipDevQry{QT_TRANSLATE_NOOP("untRes", "向网内广播，搜索设备 (F5)")};
+const TableText sTipDevConnect{QT_TRANSLATE_NOOP("untRes", "通过 TCP 连接一台设备 (F5)")};
+const TableText sTipClear2{QT_TRANSLATE_NOOP("untRes", "清空设备列表 (列表中按 Delete)")};
+const TableText sTipSetDevice{QT_TRANSLATE_NOOP(
+    "untRes", "单个：把右边的参数写入选中的设备；批量：按批量数据写入列表中的设备 (Ctrl+Enter)")};
+const TableText sTipExit{QT_TRANSLATE_NOOP("untRes", "退出程序 (Ctrl+Q)")};
+const TableText sTipBatch{
+    QT_TRANSLATE_NOOP("untRes", "打开批量数据表：新增、修改、导入、导出、分配 IP")};
+const TableText sTipName{QT_TRANSLATE_NOOP("untRes", "设备报告的名称（只读）")};
+const TableText sTipMac{
+    QT_TRANSLATE_NOOP("untRes", "设备的 MAC 地址（只读），如 00-11-22-33-44-55")};
+const TableText sTipIP{
+    QT_TRANSLATE_NOOP("untRes", "设备的新 IP 地址，四段 0-255 的数字，如 192.168.1.222")};
+const TableText sTipMask{QT_TRANSLATE_NOOP("untRes", "子网掩码，如 255.255.255.0")};
+const TableText sTipGateway{QT_TRANSLATE_NOOP("untRes", "默认网关的 IP 地址，如 192.168.1.1")};
+const TableText sTipDevicePort{QT_TRANSLATE_NOOP("untRes", "设备端口号，0-65535 的整数")};
+const TableText sTipServerIP{
+    QT_TRANSLATE_NOOP("untRes", "设备要连接的服务器 IP，可从本机地址中选择，如 192.168.1.100")};
+const TableText sTipServerPort{QT_TRANSLATE_NOOP("untRes", "服务器端口号，0-65535 的整数")};
+const TableText sTipDeviceID{QT_TRANSLATE_NOOP("untRes", "设备ID（只读），标签上的条码")};
+const TableText sTipCopyID{QT_TRANSLATE_NOOP("untRes", "把设备ID复制到剪贴板")};
+const TableText sTipAutoSearch{QT_TRANSLATE_NOOP("untRes", "按右边的间隔自动搜索设备")};
+const TableText sTipSearchEvery{QT_TRANSLATE_NOOP("untRes", "自动搜索的间隔，秒（整数）")};
+const TableText sTipAutoPrint{
+    QT_TRANSLATE_NOOP("untRes", "列表中的设备数超过右边的数目时，自动打印尚未打印的标签")};
+const TableText sTipPrintEvery{QT_TRANSLATE_NOOP("untRes", "自动打印的设备数（整数）")};
+const TableText sTipPrint{QT_TRANSLATE_NOOP("untRes", "打印列表中尚未打印的设备标签 (Ctrl+P)")};
+const TableText sTipReprint{QT_TRANSLATE_NOOP("untRes", "重新打印列表中全部设备的标签")};
+const TableText sTipClear{QT_TRANSLATE_NOOP("untRes", "清空上面的设备列表")};
+const TableText sTipDesign{QT_TRANSLATE_NOOP("untRes", "编辑标签模板 report/print.fr3")};
+const TableText sTipPrintQry{QT_TRANSLATE_NOOP("untRes", "按时间查询、导出打印记录")};
+const TableText sTipTcpIP{QT_TRANSLATE_NOOP("untRes", "要连接的设备的 IP 地址，如 192.168.0.160")};
+const TableText sTipTcpPort{
+    QT_TRANSLATE_NOOP("untRes", "设备的 TCP 端口号，0-65535 的整数，通常为 502")};
+const TableText sTipAsImport{
+    QT_TRANSLATE_NOOP("untRes", "从 .xlsx 或 .csv 文件导入行，与表中的行合并或替换它们")};
+const TableText sTipAsExport{QT_TRANSLATE_NOOP("untRes", "把表格导出为 .xlsx 或 .csv 文件")};
+const TableText sTipAsAssign{
+    QT_TRANSLATE_NOOP("untRes", "给选中的行从起始地址起按步长分配 IP 地址")};
+const TableText sTipAsBindType{
+    QT_TRANSLATE_NOOP("untRes", "表格的行按设备ID还是按 Mac 地址对应到列表中的设备")};
+
 const TableText sAsInsert{QT_TRANSLATE_NOOP("untRes", "新增")};
 const TableText sAsEdit{QT_TRANSLATE_NOOP("untRes", "修改")};
 const TableText sAsDelete{QT_TRANSLATE_NOOP("untRes", "删除")};
@@ -175,6 +225,32 @@ const TableText kPrColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "设备ID�
 const TableTextList sPrColumns{kPrColumns};
 const TableText sPrExportFilter{QT_TRANSLATE_NOOP("untRes", "Excel文件(*.xls)|*.xls")};
 
+const TableText sMenuConfigLog{QT_TRANSLATE_NOOP("untRes", "配置记录")};
+const TableText sClCaption{QT_TRANSLATE_NOOP("untRes", "配置记录")};
+const TableText kClColumns[] = {TableText{QT_TRANSLATE_NOOP("untRes", "时间")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "工作站")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "方式")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "通讯")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "网卡")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "Mac地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "设备ID")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原设备名称")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原IP地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原子网掩码")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原默认网关")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原服务器IP")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原设备端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "原服务器端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新设备名称")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新IP地址")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新子网掩码")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新默认网关")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新服务器IP")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新设备端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "新服务器端口号")},
+                                TableText{QT_TRANSLATE_NOOP("untRes", "结果")}};
+const TableTextList sClColumns{kClColumns};
+
 const TableText sMenuCards{QT_TRANSLATE_NOOP("untRes", "网卡")};
 const TableText sCardUnavailable{QT_TRANSLATE_NOOP("untRes", "网卡 %1 不可用")};
 const TableText sNoUsableCard{
@@ -187,6 +263,13 @@ QString StepText()
 {
     // The separator is line feed then carriage return, in that order.
     return sStepLines.join(QStringLiteral("\n\r"));
+}
+
+QString AboutText()
+{
+    return QStringList{sAppTitle, sAboutVersion.arg(QStringLiteral(NETSET_VERSION)),
+                       sAboutQt.arg(QString::fromLatin1(qVersion())), sAboutLicence}
+        .join(u'\n');
 }
 
 } // namespace untRes

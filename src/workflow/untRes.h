@@ -29,6 +29,14 @@ extern const TableText sBtnBatch;
 extern const TableText sStatusWelcome;
 extern const TableText sStatusVersion;
 
+// Help menu and the About box
+extern const TableText sMenuHelp;
+extern const TableText sMenuAbout;
+extern const TableText sAboutCaption;
+extern const TableText sAboutVersion; // %1: the version
+extern const TableText sAboutQt;      // %1: the version of Qt the program runs with
+extern const TableText sAboutLicence;
+
 // Parameter editor
 extern const TableText sGrpSingle;
 extern const TableText sControllerName;
@@ -105,6 +113,39 @@ extern const TableText sStatusSearched; // %1: the number of devices listed
 extern const TableText sStatusNoBatchRows;
 extern const TableText sTemplateOpenFailed; // %1: the file, %2: why
 
+// Tooltips: what a button does, what format a field takes
+extern const TableText sTipDevQry;
+extern const TableText sTipDevConnect;
+extern const TableText sTipClear2;
+extern const TableText sTipSetDevice;
+extern const TableText sTipExit;
+extern const TableText sTipBatch;
+extern const TableText sTipName;
+extern const TableText sTipMac;
+extern const TableText sTipIP;
+extern const TableText sTipMask;
+extern const TableText sTipGateway;
+extern const TableText sTipDevicePort;
+extern const TableText sTipServerIP;
+extern const TableText sTipServerPort;
+extern const TableText sTipDeviceID;
+extern const TableText sTipCopyID;
+extern const TableText sTipAutoSearch;
+extern const TableText sTipSearchEvery;
+extern const TableText sTipAutoPrint;
+extern const TableText sTipPrintEvery;
+extern const TableText sTipPrint;
+extern const TableText sTipReprint;
+extern const TableText sTipClear;
+extern const TableText sTipDesign;
+extern const TableText sTipPrintQry;
+extern const TableText sTipTcpIP;
+extern const TableText sTipTcpPort;
+extern const TableText sTipAsImport;
+extern const TableText sTipAsExport;
+extern const TableText sTipAsAssign;
+extern const TableText sTipAsBindType;
+
 // Batch data window
 extern const TableText sAsInsert;
 extern const TableText sAsEdit;
@@ -151,6 +192,11 @@ extern const TableText sPrBtnExit;
 extern const TableTextList sPrColumns; // DevID, MacAddr, dTime
 extern const TableText sPrExportFilter;
 
+// Change history window (系统 → 配置记录); range, buttons and export as the print records window
+extern const TableText sMenuConfigLog;
+extern const TableText sClCaption;
+extern const TableTextList sClColumns; // as ConfigLogModel's columns
+
 // Network cards
 extern const TableText sMenuCards;
 extern const TableText sCardUnavailable; // %1: the card's name
@@ -160,5 +206,7 @@ extern const TableText sTcpOutsideCards;  // %1: the address typed
 
 // The help text: every line followed by "\n\r" except the last.
 QString StepText();
+// The About box: name, version, Qt's version and the licence.
+QString AboutText();
 
 } // namespace untRes

@@ -294,14 +294,17 @@ private slots:
         Insert({{"10.0.0.2", false}, {"10.0.0.1", true}});
         auto w = Open();
         // Row 0 shows 10.0.0.2, the first row in the table.
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 2 行，启用 1 行"));
         Click(*w, Cell(*w, 0, "IsSet"));
         QCOMPARE(Column("IsSet"), (QStringList{"1", "1"}));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 2 行，启用 2 行"));
         QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 0, "DevName"));
         QVERIFY(!w->Editing());
         Click(*w, Cell(*w, 0, "IsSet"));
         QCOMPARE(Column("IsSet"), (QStringList{"0", "1"}));
         Click(*w, Cell(*w, 1, "IsSet"));
         QCOMPARE(Column("IsSet"), (QStringList{"0", "0"}));
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 2 行，启用 0 行"));
         QCOMPARE(w->dbgrd->currentIndex(), Cell(*w, 1, "DevName"));
         QVERIFY(FPrompts.Messages.isEmpty());
     }
@@ -335,6 +338,9 @@ private slots:
         QVERIFY(w->pm1->actions().contains(action));
         action->trigger();
         QCOMPARE(Column("IsSet"), after);
+        QCOMPARE(w->lblCount->text(), QStringLiteral("共 %1 行，启用 %2 行")
+                                          .arg(after.size())
+                                          .arg(after.count(QStringLiteral("1"))));
         QVERIFY(!w->Editing());
         QVERIFY(FPrompts.Messages.isEmpty());
     }
@@ -380,6 +386,36 @@ private slots:
         // The posted row stays current although the re-read moved it to the top.
         QCOMPARE(Cell(*w, w->dbgrd->currentIndex().row(), "IPAddr").data().toString(),
                  QStringLiteral("10.0.0.5"));
+    }
+
+    // After 保存 the edited row stays current, found again by its ID, and in view, although the
+    // re-read sorted it from the bottom of a long table to the top.
+    void savedRowStaysCurrentAndInView()
+    {
+        QList<Row> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << Row{QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100 + 10)};
+        Insert(rows);
+        auto w = Open();
+        const int last = w->dbgrd->model()->rowCount() - 1;
+        QCOMPARE(last, 199);
+        const QVariant id = Cell(*w, last, "ID").data();
+        Type(*w, Cell(*w, last, "IPAddr"), QStringLiteral("9.9.9.9"));
+        w->DataSetPost1->trigger();
+        QVERIFY2(FPrompts.Messages.isEmpty(), qPrintable(FPrompts.Messages.join(u'\n')));
+        const QModelIndex current = w->dbgrd->currentIndex();
+        QCOMPARE(current.row(), 0);
+        QCOMPARE(Cell(*w, current.row(), "ID").data(), id);
+        QCOMPARE(current.column(), w->FieldColumn(QStringLiteral("IPAddr")));
+        QVERIFY(w->dbgrd->viewport()->rect().contains(w->dbgrd->visualRect(current)));
+
+        // And back to the bottom, where the grid must scroll to follow it.
+        Type(*w, current, QStringLiteral("1.1.1.1"));
+        w->DataSetPost1->trigger();
+        const QModelIndex moved = w->dbgrd->currentIndex();
+        QCOMPARE(moved.row(), 199);
+        QCOMPARE(Cell(*w, moved.row(), "ID").data(), id);
+        QVERIFY(w->dbgrd->viewport()->rect().contains(w->dbgrd->visualRect(moved)));
     }
 
     void refusedChangeKeepsTheEditOpen_data()

@@ -9,6 +9,7 @@
 #include "database/ConfigHistory.h"
 #include "database/ConfigLogModel.h"
 #include "database/DbSchema.h"
+#include "database/QueuedDeviceStore.h"
 #include "database/untDM.h"
 #include "link/DeviceText.h"
 #include "workflow/NetsetSession.h"
@@ -124,6 +125,19 @@ private:
                                      "'00-00-00-00-00-07')")) &&
                q.exec(QStringLiteral("insert into PrintReport(DevID,MacAddr,RePrint)Values(7,"
                                      "'00-00-00-00-00-07',false)"));
+    }
+
+    // The database thread opens a connection of its own, which works in the default schema:
+    // there the tables are made anew (the database tests never run at the same time).
+    bool TablesForOwnConnections()
+    {
+        if (!FPostgres)
+            return true;
+        QSqlDatabase db = FDM->Database();
+        QString error;
+        return Exec(QStringLiteral("set search_path to public")) &&
+               Exec(QStringLiteral("drop table if exists ConfigLog, AutoSetNet, PrintReport")) &&
+               CreateSchema(db, &error);
     }
 
     // A trigger that refuses rows of MAC "BAD", so a burst can fail half-way.
@@ -281,15 +295,31 @@ private slots:
         QCOMPARE(rows.at(1).Before.IPAddr, QStringLiteral("192.168.1.200"));
     }
 
+    void sessionLeavesTheRows_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("data module") << false;
+        QTest::newRow("database thread") << true;
+    }
     // The session records through the store: a single write, then a batch of three where one
-    // device fails and one never answers.
+    // device fails and one never answers. The window's store writes on its database thread.
     void sessionLeavesTheRows()
     {
+        QFETCH(bool, queued);
         FakePrompts prompts;
         FakeSender sender;
         FakeTcpClient tcp;
         NetsetSession session(prompts, sender, tcp);
-        session.SetStore(FDM.get());
+        std::unique_ptr<QueuedDeviceStore> store;
+        QStringList problems;
+        if (queued) {
+            QVERIFY(TablesForOwnConnections());
+            store = std::make_unique<QueuedDeviceStore>(FSettings);
+            store->SetProblemHandler([&](const QString &text) { problems << text; });
+            session.SetStore(store.get());
+        } else {
+            session.SetStore(FDM.get());
+        }
         for (int i = 1; i <= 3; ++i) {
             DeviceRecord d = SampleDevice({.DevID = quint32(i),
                                            .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(i),
@@ -319,6 +349,10 @@ private slots:
         session.ProcessReply(EncodeConfigReply("", 1), QStringLiteral("10.0.0.2"));
         session.EndReplies();
         session.tmrCheckTimeOutTimer();
+        if (store) {
+            QVERIFY(store->WaitWritten(10000));
+            QCOMPARE(problems, QStringList());
+        }
 
         QList<ConfigLogEntry> log;
         const QDate today = QDate::currentDate();
@@ -365,6 +399,36 @@ private slots:
             QCOMPARE(rows.at(i).ID, burst.at(i).ID);
             QCOMPARE(rows.at(i).State, burst.at(i).MacAddr);
             QCOMPARE(rows.at(i).DevID, quint32(i + 1));
+        }
+    }
+
+    // Through the database thread a burst is one write (one transaction) and its outcomes
+    // another, however many frames it has; the outcomes land on the rows they belong to.
+    void queuedBurstIsOneWrite()
+    {
+        constexpr int kFrames = 1500;
+        QList<ConfigLogEntry> burst;
+        for (int i = 0; i < kFrames; ++i)
+            burst << Entry(QStringLiteral("00-00-00-00-%1").arg(i, 5, 10, QLatin1Char('0')),
+                           quint32(i + 1), At(9, 0).addMSecs(i));
+        QVERIFY(TablesForOwnConnections());
+        QueuedDeviceStore store(FSettings);
+        // Written while the store is idle, so nothing else is outstanding.
+        QVERIFY(store.RecordConfigs(burst));
+        QCOMPARE(store.Outstanding(), 1);
+        QList<ConfigOutcome> outcomes;
+        for (const ConfigLogEntry &e : burst)
+            outcomes << ConfigOutcome{e.ID, e.MacAddr.right(5)};
+        outcomes << ConfigOutcome{burst.last().ID + 1, QStringLiteral("nobody")};
+        QVERIFY(store.SetConfigOutcomes(outcomes));
+        QCOMPARE(store.Outstanding(), 2);
+        QVERIFY(store.WaitWritten(20000));
+        QList<ConfigLogEntry> rows;
+        QVERIFY(History().Query(At(0, 0), At(23, 59), {}, &rows));
+        QCOMPARE(rows.size(), kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            QCOMPARE(rows.at(i).MacAddr, burst.at(i).MacAddr);
+            QCOMPARE(rows.at(i).State, burst.at(i).MacAddr.right(5));
         }
     }
 
@@ -494,6 +558,47 @@ private slots:
         ConfigLogEntry e = Entry(QStringLiteral("00-00-00-00-00-07"), 7, At(9, 0));
         QVERIFY(!History().Record(e));
         QCOMPARE(e.ID, 0);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    // Through the database thread too: the enrolment queued behind the history still goes in,
+    // and nothing waits on the history for ever.
+    void queuedTableThatCannotBeAddedCostsOnlyTheHistory()
+    {
+        if (FPostgres)
+            QSKIP("a SQLite file lock");
+        FDM.reset();
+        const QString path = FDir->filePath(QStringLiteral("old.db"));
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(OldSchemaWithRows(other));
+        {
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        }
+        FSettings.Path = path;
+        {
+            QueuedDeviceStore store(FSettings);
+            QList<ConfigLogEntry> burst{Entry(QStringLiteral("00-00-00-00-00-08"), 8, At(9, 0))};
+            store.RecordConfigs(burst);
+            store.SetConfigOutcomes({{burst.first().ID, StateText(csSuccess)}});
+            store.EnrolDevice(SampleDevice({.DevID = 8,
+                                            .MacAddr = QStringLiteral("00-00-00-00-00-08"),
+                                            .IPAddr = QStringLiteral("10.0.0.8")}),
+                              0);
+            QTest::qWait(300);
+            {
+                QSqlQuery unlock(other);
+                QVERIFY(unlock.exec(QStringLiteral("ROLLBACK")));
+            }
+            QVERIFY(store.WaitWritten(10000));
+        }
+        FDM = std::make_unique<TDM>(FSettings);
+        QVERIFY(FDM->CheckDatabase());
+        QCOMPARE(Count(QStringLiteral("AutoSetNet")), 2);
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("other"));

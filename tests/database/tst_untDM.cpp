@@ -305,6 +305,42 @@ private slots:
         QCOMPARE(problems.size(), 1);
     }
 
+    // Print jobs logged while the database is locked pile up behind the first write and share
+    // later ones: once the lock goes, every label is logged once, with its own job's flag.
+    void printLogOfJobsWrittenWhileBusy()
+    {
+        if (FBackend != u"sqlite")
+            QSKIP("the lock is SQLite's");
+        auto dm = NewDM();
+        QSqlQuery lock(dm->Database());
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QueuedDeviceStore store(FSettings);
+        const QList<bool> reprints = {false, false, true, true, false};
+        for (int job = 0; job < reprints.size(); ++job) {
+            QList<DeviceRecord> labels;
+            for (int k = 0; k < 3; ++k) {
+                const QString mac = QStringLiteral("j%1-%2").arg(job).arg(k);
+                labels << Device(quint32(job * 10 + k + 1), mac, mac);
+            }
+            store.AddPrintRecords(labels, reprints[job]);
+            QTest::qWait(50); // the database thread meets the lock between jobs
+        }
+        QVERIFY(store.Outstanding() > 0);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(store.WaitWritten(10000));
+        QSqlQuery q(dm->Database());
+        QVERIFY(q.exec(QStringLiteral("select MacAddr, RePrint from PrintReport")));
+        QStringList logged;
+        while (q.next())
+            logged << QStringLiteral("%1 %2").arg(q.value(0).toString()).arg(q.value(1).toInt());
+        logged.sort();
+        QStringList expected;
+        for (int job = 0; job < reprints.size(); ++job)
+            for (int k = 0; k < 3; ++k)
+                expected << QStringLiteral("j%1-%2 %3").arg(job).arg(k).arg(int(reprints[job]));
+        QCOMPARE(logged, expected);
+    }
+
     // The start-up check of a database on a read-only mount tells so.
     void readOnlyMount()
     {

@@ -178,13 +178,14 @@ private slots:
             home, FNet.ToolNs(),
             {"set", "--mac", "02-00-00-00-00-05", "--server-port", "9100", "--search-wait", "800"});
         QVERIFY2(r.Code == 0, r.Out + r.Err);
-        QVERIFY(r.Out.contains("成功")); // only the cable has a fifth device: reached through eth1
+        // Only the cable has a fifth device: reached, and checked again, through eth1.
+        QVERIFY(r.Out.contains("已验证"));
         QVERIFY(home.Sql("update AutoSetNet set ServerPort = 7100"));
         r = RunCli(home, FNet.ToolNs(), {"batch", "--wait", "800", "--json"});
         QVERIFY2(r.Code == 0, r.Out + r.Err);
         QCOMPARE(r.List.size(), kOffice + kCable);
         for (const QJsonValue &v : r.List)
-            QCOMPARE(v.toObject().value("StateText").toString(), QString("成功"));
+            QCOMPARE(v.toObject().value("StateText").toString(), QString("已验证"));
     }
 
 private:

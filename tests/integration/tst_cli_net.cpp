@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -119,6 +120,45 @@ QStringList Column(const QJsonArray &list, const char *key)
     return out;
 }
 
+// A devices file for netset-devsim --config: name, address and ID of each; the MAC follows the
+// address (02-00-00-00-03-NN for 10.77.3.NN).
+QString DevicesFile(const QTemporaryDir &dir, const QList<int> &hosts)
+{
+    QJsonArray list;
+    for (int h : hosts)
+        list.append(QJsonObject{{"name", QStringLiteral("D%1").arg(h)},
+                                {"ip", QStringLiteral("10.77.3.%1").arg(h)},
+                                {"mac", QStringLiteral("02-00-00-00-03-%1").arg(h)},
+                                {"devId", 300 + h}});
+    const QString path = dir.filePath("devices.json");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QJsonDocument(QJsonObject{{"devices", list}}).toJson());
+    return path;
+}
+
+// What the simulator wrote on exit (--dump-state): each device's final values by MAC.
+QHash<QString, QJsonObject> DumpedDevices(const QString &path)
+{
+    QHash<QString, QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QJsonValue &d : QJsonDocument::fromJson(f.readAll())["devices"].toArray())
+        out.insert(d["mac"].toString(), d.toObject());
+    return out;
+}
+
+// The devices that applied a configuration frame, with how many.
+QMap<QString, int> Applied(const QHash<QString, QJsonObject> &devices)
+{
+    QMap<QString, int> out;
+    for (auto it = devices.cbegin(); it != devices.cend(); ++it)
+        if (const int n = it.value()["configsApplied"].toInt(); n > 0)
+            out.insert(it.key(), n);
+    return out;
+}
+
 #define NETNS_OR_SKIP(net)                                                                         \
     do {                                                                                           \
         if (!(net).Up()) {                                                                         \
@@ -189,7 +229,7 @@ private slots:
                            "--server-port", "9000", "--search-wait", "800"},
                           net.ToolNs());
         QCOMPARE(r.Code, 0);
-        QVERIFY(r.Out.contains("成功"));
+        QVERIFY(r.Out.contains("已验证"));
         r = RunCli(home, {"search", "--wait", "800", "--json"}, net.ToolNs());
         const QJsonObject first = Devices(r).first().toObject();
         QCOMPARE(first.value("IPAddr").toString(), QString("10.77.3.99"));
@@ -219,7 +259,7 @@ private slots:
         const QJsonArray list = Devices(r);
         QCOMPARE(Column(list, "DevName"), (QStringList{"OK", "REFUSES", "MUTE", "SAME"}));
         QCOMPARE(Column(list, "StateText"),
-                 (QStringList{"成功", "失败", "超时", "参数相同,无需配置"}));
+                 (QStringList{"已验证", "失败", "超时", "参数相同,无需配置"}));
         QVERIFY2(r.Ms >= 15000 && r.Ms < 22000, QByteArray::number(r.Ms));
     }
 
@@ -244,7 +284,7 @@ private slots:
             QCOMPARE(r.Code, 0);
             const QStringList states = Column(Devices(r), "StateText");
             QCOMPARE(states.size(), 2000);
-            QCOMPARE(states.count("成功"), 2000);
+            QCOMPARE(states.count("已验证"), 2000);
         }
         QFile f(state);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -252,6 +292,192 @@ private slots:
         QCOMPARE(devices.size(), 2000);
         for (const QJsonValue &d : devices)
             QCOMPARE(d["configsApplied"].toInt(), 1);
+    }
+
+    // --dry-run prints the plan, as text or JSON, and sends no configuration.
+    void batchDryRunSendsNothing_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void batchDryRunSendsNothing()
+    {
+        QFETCH(bool, json);
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.json");
+        ProgramFolder home;
+        Result r;
+        {
+            DevsimProcess sim(net.InDev());
+            QVERIFY(sim.Start({"--netns-mode", "--config", DevicesFile(dir, {31, 32, 33}),
+                               "--dump-state", state}));
+            r = RunCli(home, {"search", "--wait", "800"}, net.ToolNs());
+            QCOMPARE(r.Code, 0);
+            QVERIFY(home.Sql("update AutoSetNet set ServerPort = 7000 where DevID = '331'"));
+            QVERIFY(home.Sql("update AutoSetNet set IsSet = 0, Port = 600 where DevID = '333'"));
+            QStringList args{"batch", "--wait", "800", "--dry-run"};
+            if (json)
+                args << "--json";
+            r = RunCli(home, args, net.ToolNs());
+            QCOMPARE(sim.Stop(), 0);
+        }
+        QCOMPARE(r.Code, 0);
+        QVERIFY2(r.Err.isEmpty(), r.Err.constData());
+        if (json) {
+            const QJsonObject plan = QJsonDocument::fromJson(r.Out).object();
+            QStringList rows;
+            for (const QJsonValue &v : plan["Rows"].toArray())
+                rows << v["Key"].toString() + u' ' +
+                            (v["Write"].toBool() ? v["New"]["ServerPort"].toString()
+                                                 : v["Skipped"].toString());
+            rows.sort();
+            // Rows are keyed by device ID (bind type 0).
+            QCOMPARE(rows, (QStringList{"331 7000", "332 参数不变", "333 未启用"}));
+            QCOMPARE(plan["Conflicts"].toArray().size(), 0);
+        } else {
+            const QStringList lines = QString::fromUtf8(r.Out).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines.filter("8080 -> 7000").size(), 1);
+            QCOMPARE(lines.filter("参数不变").size(), 1);
+            QCOMPARE(lines.filter("未启用").size(), 1);
+        }
+        const QHash<QString, QJsonObject> devices = DumpedDevices(state);
+        QCOMPARE(devices.size(), 3);
+        QCOMPARE(Applied(devices), (QMap<QString, int>{}));
+    }
+
+    // Two rows giving one address: batch refuses the plan (exit 3, the conflict on standard
+    // error) and sends nothing; --force runs it.
+    void batchRefusesConflicts()
+    {
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.json");
+        ProgramFolder home;
+        Result refused, forced;
+        QHash<QString, QJsonObject> afterRefusal;
+        {
+            DevsimProcess sim(net.InDev());
+            const QStringList args{"--netns-mode", "--config", DevicesFile(dir, {31, 32, 33}),
+                                   "--dump-state", state};
+            QVERIFY(sim.Start(args));
+            QCOMPARE(RunCli(home, {"search", "--wait", "800"}, net.ToolNs()).Code, 0);
+            QVERIFY(home.Sql("update AutoSetNet set IPAddr = '10.77.3.50' where DevID in "
+                             "('331', '332')"));
+            refused = RunCli(home, {"batch", "--wait", "800", "--json"}, net.ToolNs());
+            QCOMPARE(sim.Stop(), 0);
+            afterRefusal = DumpedDevices(state);
+            QVERIFY(sim.Start(args));
+            forced = RunCli(home, {"batch", "--wait", "800", "--json", "--force"}, net.ToolNs());
+        }
+        QCOMPARE(refused.Code, 3);
+        QVERIFY(refused.Out.isEmpty());
+        const QStringList problems =
+            QString::fromUtf8(refused.Err).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains("将被设置为同一 IP 地址 10.77.3.50"),
+                 refused.Err.constData());
+        QCOMPARE(problems.first(), QString("D31 与 D32 将被设置为同一 IP 地址 10.77.3.50"));
+        QCOMPARE(afterRefusal.size(), 3);
+        QCOMPARE(Applied(afterRefusal), (QMap<QString, int>{}));
+
+        QCOMPARE(forced.Code, 0);
+        const QHash<QString, QJsonObject> devices = DumpedDevices(state);
+        QCOMPARE(Applied(devices),
+                 (QMap<QString, int>{{"02-00-00-00-03-31", 1}, {"02-00-00-00-03-32", 1}}));
+        QCOMPARE(devices["02-00-00-00-03-32"]["ip"].toString(), QString("10.77.3.50"));
+    }
+
+    // For a table of rows and devices, the plan (--dry-run) lists exactly the frames the run
+    // then sends: the devices that received a frame are the planned ones, once each, and each
+    // now holds the planned values.
+    void planMatchesRun_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<int>("writes");
+        QTest::newRow("changed, unchanged, disabled")
+            << QStringList{"update AutoSetNet set ServerPort = 7000 where DevID = '331'",
+                           "update AutoSetNet set IsSet = 0, ServerPort = 7000 where DevID = "
+                           "'333'",
+                           "update AutoSetNet set Port = 503, Gateway = '10.77.3.254' where "
+                           "DevID = '334'"}
+            << 2;
+        QTest::newRow("new addresses, a row without a device")
+            << QStringList{"update AutoSetNet set IPAddr = '10.77.3.41' where DevID = '331'",
+                           "update AutoSetNet set IPAddr = '10.77.3.42', SubnetMask = "
+                           "'255.255.0.0' where DevID = '332'",
+                           "insert into AutoSetNet(IsSet,DevID,MacAddr,IPAddr,SubnetMask,Gateway,"
+                           "ServerIP,Port,ServerPort)Values(1,'399','02-00-00-00-03-99',"
+                           "'10.77.3.43','255.255.255.0','10.77.3.1','10.77.3.1',502,8080)"}
+            << 2;
+        QTest::newRow("every field of every device")
+            << QStringList{"update AutoSetNet set IPAddr = '10.77.3.1' || substr(DevID, 3), "
+                           "SubnetMask = '255.255.254.0', Gateway = '10.77.3.250', ServerIP = "
+                           "'10.77.3.251', Port = 600 + DevID, ServerPort = 7100 + DevID"}
+            << 4;
+        QTest::newRow("nothing to do")
+            << QStringList{"update AutoSetNet set IsSet = 0 where DevID = '331'"} << 0;
+    }
+    void planMatchesRun()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(int, writes);
+        NetnsFixture net;
+        NETNS_OR_SKIP(net);
+        QTemporaryDir dir;
+        const QString state = dir.filePath("state.json");
+        ProgramFolder home;
+        Result plan, run;
+        {
+            DevsimProcess sim(net.InDev());
+            QVERIFY(sim.Start({"--netns-mode", "--config", DevicesFile(dir, {31, 32, 33, 34}),
+                               "--dump-state", state}));
+            QCOMPARE(RunCli(home, {"search", "--wait", "800"}, net.ToolNs()).Code, 0);
+            for (const QString &statement : statements)
+                QVERIFY2(home.Sql(statement), qPrintable(statement));
+            plan = RunCli(home, {"batch", "--wait", "800", "--dry-run", "--json"}, net.ToolNs());
+            run = RunCli(home, {"batch", "--wait", "800", "--json"}, net.ToolNs());
+            QCOMPARE(sim.Stop(), 0);
+        }
+        // The change history has one row per frame, with its outcome.
+        const Result history =
+            RunCli(home, {"history", "--from", "2000-01-01", "--to", "2999-12-31", "--json"});
+        QCOMPARE(history.Code, 0);
+        QMap<QString, int> recorded;
+        for (const QJsonValue &e : QJsonDocument::fromJson(history.Out).array()) {
+            recorded[e["MacAddr"].toString()] += 1;
+            QCOMPARE(e["Mode"].toString(), QString("批量"));
+            QVERIFY2(QStringList({"成功", "已验证"}).contains(e["State"].toString()),
+                     qPrintable(e["State"].toString()));
+        }
+        QCOMPARE(plan.Code, 0);
+        QCOMPARE(run.Code, 0);
+        QMap<QString, int> planned;
+        QHash<QString, QJsonObject> values;
+        for (const QJsonValue &row : QJsonDocument::fromJson(plan.Out)["Rows"].toArray())
+            if (row["Write"].toBool()) {
+                planned.insert(row["MacAddr"].toString(), 1);
+                values.insert(row["MacAddr"].toString(), row["New"].toObject());
+            }
+        QCOMPARE(planned.size(), writes);
+        const QHash<QString, QJsonObject> devices = DumpedDevices(state);
+        QCOMPARE(devices.size(), 4);
+        QCOMPARE(Applied(devices), planned);
+        QCOMPARE(recorded, planned);
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QJsonObject &d = devices[it.key()];
+            const QJsonObject &v = it.value();
+            QCOMPARE(d["ip"].toString(), v["IPAddr"].toString());
+            QCOMPARE(d["mask"].toString(), v["SubnetMask"].toString());
+            QCOMPARE(d["gateway"].toString(), v["Gateway"].toString());
+            QCOMPARE(d["serverIp"].toString(), v["ServerIP"].toString());
+            QCOMPARE(QString::number(d["port"].toInt()), v["Port"].toString());
+            QCOMPARE(QString::number(d["serverPort"].toInt()), v["ServerPort"].toString());
+        }
     }
 
     // Devices fresh from the factory share one address: each reply's key tells whose it is.
@@ -271,7 +497,7 @@ private slots:
         r = RunCli(home, {"batch", "--wait", "800", "--json", "--force"}, net.ToolNs());
         QCOMPARE(r.Code, 0);
         const QJsonArray list = Devices(r);
-        QCOMPARE(Column(list, "StateText"), (QStringList{"成功", "成功", "成功"}));
+        QCOMPARE(Column(list, "StateText"), (QStringList{"已验证", "已验证", "已验证"}));
         r = RunCli(home, {"search", "--wait", "800", "--json"}, net.ToolNs());
         for (const QJsonValue &d : Devices(r))
             QCOMPARE(d.toObject().value("ServerPort").toInt(), 7000);
@@ -416,8 +642,10 @@ private slots:
         ProgramFolder home("[Network]\r\nBroadcastAddress=127.0.0.1\r\nListenPort=0\r\n");
         const QStringList target = {"--tcp", "127.0.9.1:15101"};
         QCOMPARE(RunCli(home, QStringList{"search"} + target).Code, 0); // enrols it
-        // The simulated device now reports port 15199 but keeps listening where it was.
-        QCOMPARE(RunCli(home, QStringList{"set", "--mac", "02-00-00-00-09-01", "--port", "15199"} +
+        // The simulated device now reports port 15199 but keeps listening where it was, so it
+        // cannot be verified there either.
+        QCOMPARE(RunCli(home, QStringList{"set", "--mac", "02-00-00-00-09-01", "--port", "15199",
+                                          "--no-verify"} +
                                   target)
                      .Code,
                  0);

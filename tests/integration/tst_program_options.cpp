@@ -116,6 +116,10 @@ private slots:
             << "netset-cli" << QStringList{"db", "init", "--bogus", "x"};
         QTest::newRow("netset-cli search --bogus")
             << "netset-cli" << QStringList{"search", "--bogus"};
+        QTest::newRow("netset-cli batch --tcp-parallel 17")
+            << "netset-cli" << QStringList{"batch", "--tcp-parallel", "17"};
+        QTest::newRow("netset-cli batch --tcp-parallel none")
+            << "netset-cli" << QStringList{"batch", "--tcp-parallel", "many"};
         QTest::newRow("netset-cli paths extra") << "netset-cli" << QStringList{"paths", "extra"};
         QTest::newRow("netset-cli records bad date")
             << "netset-cli" << QStringList{"records", "--from", "yesterday"};

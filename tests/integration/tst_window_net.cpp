@@ -105,6 +105,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return s.State(0) == "成功"; }, 3000));
             QCOMPARE(s.Devices().index(0, DeviceListModel::colIP).data().toString(),
                      QString("10.77.3.21"));
+            // Searched again, the device reports what it was given.
+            QVERIFY(QTest::qWaitFor([&] { return s.State(0) == "已验证"; }, 8000));
+            QCOMPARE(s.Devices().Row(0).Record.IPAddr, QString("10.77.3.21"));
             s.Select(1); // this device answers with a failure
             s.Get<QPushButton>("btnSetDevice")->click();
             QVERIFY(QTest::qWaitFor([&] { return s.State(1) == "失败"; }, 3000));

@@ -247,6 +247,7 @@ private slots:
         QCOMPARE(FPrompts.Filters, QStringList{QStringLiteral("Excel文件(*.xls)")});
         QCOMPARE(FilesInDir(), QStringList{written});
         QVERIFY(FPrompts.Messages.isEmpty());
+        QCOMPARE(FPrompts.Statuses, QStringList{"已导出到 " + FDir->filePath(written)});
     }
 
     void exportBytes_data()
@@ -291,6 +292,7 @@ private slots:
         QTest::mouseClick(w->btnExport, Qt::LeftButton);
         QDir::setCurrent(previous);
         QCOMPARE(FPrompts.Filters.size(), 1);
+        QVERIFY(FPrompts.Statuses.isEmpty());
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("data_NetSet.db")});
     }

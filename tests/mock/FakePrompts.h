@@ -43,6 +43,8 @@ public:
     bool ShowProgress(int n, int m, const QString &text) override
     {
         Progress << QString("%1/%2 %3").arg(n).arg(m).arg(text);
+        if (n == CancelAtStep && OnCancel)
+            OnCancel();
         return n != CancelAtStep;
     }
     void EndProgress() override { ++ProgressEnded; }
@@ -79,7 +81,8 @@ public:
     QStringList Questions;
     bool Yes = false; // the answer to every yes/no question
     QStringList Progress;
-    int CancelAtStep = 0;
+    int CancelAtStep = -1;          // never
+    std::function<void()> OnCancel; // when ShowProgress answers 取消
     int ProgressEnded = 0;
     bool Confirm = true;
     QString Host = "192.168.0.160";

@@ -135,16 +135,24 @@ private slots:
             QCOMPARE(DecodeReport(replies[i].Data, 0).IPAddr, moves[i].second);
         }
 
-        // The TCP listener stays where the device started.
+        // The TCP listener has moved with the device: the old address refuses.
+        auto connectTo = [&](const char *ip) {
+            const int fd = NetnsFixture::SocketIn(FNet.ToolNs(), SOCK_STREAM);
+            sockaddr_in device{};
+            device.sin_family = AF_INET;
+            device.sin_port = htons(502);
+            device.sin_addr.s_addr = htonl(QHostAddress(QLatin1String(ip)).toIPv4Address());
+            if (fd >= 0 &&
+                ::connect(fd, reinterpret_cast<sockaddr *>(&device), sizeof device) != 0) {
+                close(fd);
+                return -1;
+            }
+            return fd;
+        };
+        QCOMPARE(connectTo("10.77.3.1"), -1);
         QTcpSocket tcp;
-        const int fd = NetnsFixture::SocketIn(FNet.ToolNs(), SOCK_STREAM);
-        sockaddr_in device{};
-        device.sin_family = AF_INET;
-        device.sin_port = htons(502);
-        device.sin_addr.s_addr = htonl(QHostAddress("10.77.3.1").toIPv4Address());
-        QVERIFY(fd >= 0);
-        QVERIFY2(::connect(fd, reinterpret_cast<sockaddr *>(&device), sizeof device) == 0,
-                 strerror(errno));
+        const int fd = connectTo("10.77.3.101");
+        QVERIFY2(fd >= 0, strerror(errno));
         QVERIFY(tcp.setSocketDescriptor(fd));
         tcp.write(SearchRequest());
         QByteArray report;

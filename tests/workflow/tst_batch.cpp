@@ -4,6 +4,8 @@
 #include "FakeTcpClient.h"
 #include "SampleDevice.h"
 #include "workflow/BatchConfig.h"
+#include "workflow/BatchDeviceIndex.h"
+#include "workflow/DeviceListModel.h"
 #include "workflow/NetsetSession.h"
 
 #include <QSignalSpy>
@@ -275,6 +277,103 @@ private slots:
         QVERIFY(f.prompts.Messages.isEmpty());
         QCOMPARE(busy.count(), 4);
         QVERIFY(!f.session.ConfigureBusy());
+    }
+
+    // The run's index finds the row the last-to-first walk over the list finds: the last row with
+    // the key that has not succeeded, with states read at each find and rows listed later taken in.
+    void indexFindsTheRowTheWalkFinds_data()
+    {
+        QTest::addColumn<int>("bindType");
+        QTest::newRow("by ID") << 0;
+        QTest::newRow("by MAC") << 1;
+    }
+    void indexFindsTheRowTheWalkFinds()
+    {
+        QFETCH(int, bindType);
+        DeviceListModel devices;
+        // Listed by MAC, so that one ID can be on several rows; ID 0 is bound by its MAC.
+        auto list = [&devices](int i) {
+            DeviceRecord d =
+                Device(quint32(i % 4), QString("00-00-00-00-00-%1").arg(i, 2, 10, QChar('0')));
+            d.SysID = d.MacAddr;
+            devices.UpsertDevice(d);
+        };
+        for (int i = 0; i < 12; ++i)
+            list(i);
+        auto walk = [&](const QString &key) {
+            for (int i = devices.Count() - 1; i >= 0; --i) {
+                const DeviceRecord &d = devices.Row(i).Record;
+                if (d.State != csSuccess && DeviceKey(d, quint8(bindType)) == key)
+                    return i;
+            }
+            return -1;
+        };
+        const QStringList keys = {"1",
+                                  "2",
+                                  "3",
+                                  "9",
+                                  "00-00-00-00-00-00",
+                                  "00-00-00-00-00-04",
+                                  "00-00-00-00-00-05",
+                                  "00-00-00-00-00-11",
+                                  ""};
+        BatchDeviceIndex index(devices, quint8(bindType));
+        auto compare = [&](const char *when) {
+            for (const QString &key : keys)
+                QVERIFY2(index.Find(key) == walk(key),
+                         qPrintable(QString("%1, key %2: %3 against %4")
+                                        .arg(when, key)
+                                        .arg(index.Find(key))
+                                        .arg(walk(key))));
+        };
+        devices.SetRowState(3, csSuccess);
+        devices.SetRowState(7, csSuccess);
+        compare("as listed");
+        devices.SetRowState(11, csSuccess);
+        devices.SetRowState(9, csSuccess);
+        devices.SetRowState(4, csSuccess);
+        compare("states changed");
+        list(13);
+        list(14);
+        list(12);
+        compare("rows listed later");
+        QCOMPARE(index.Find("2"), bindType == 0 ? 13 : -1);
+    }
+
+    // The columns' places are kept from row to row only while the rows have the same columns.
+    void eachRowReadByItsOwnColumns()
+    {
+        DeviceListModel devices;
+        for (DeviceRecord d : {Device(1, "00-00-00-00-00-01"), Device(2, "00-00-00-00-00-02")}) {
+            d.SysID = DeviceKey(d, 0);
+            devices.UpsertDevice(d);
+        }
+        const QSqlRecord first = Row({.DevID = "1", .IPAddr = "10.0.0.11"});
+        // The same columns in the opposite order.
+        const QSqlRecord second = Row({.DevID = "2", .IPAddr = "10.0.0.12", .Port = 600});
+        QSqlRecord reversed;
+        for (int i = second.count() - 1; i >= 0; --i)
+            reversed.append(second.field(i));
+        // One more column in front.
+        QSqlRecord shifted = Row({.DevID = "1", .IPAddr = "10.0.0.21"});
+        QSqlField id("ID", QMetaType::fromType<int>());
+        id.setValue(7);
+        shifted.insert(0, id);
+        QSqlRecord broken = first;
+        broken.remove(broken.indexOf("Gateway"));
+
+        const BatchPlan plan = PlanBatch(devices, 0, {first, reversed, shifted});
+        QVERIFY(plan.Error.isEmpty());
+        QCOMPARE(plan.Items.size(), 3);
+        QCOMPARE(plan.Items[0].Values.IPAddr, QString("10.0.0.11"));
+        QCOMPARE(plan.Items[1].Row, 1);
+        QCOMPARE(plan.Items[1].Values.IPAddr, QString("10.0.0.12"));
+        QCOMPARE(plan.Items[1].Values.Port, QString("600"));
+        QCOMPARE(plan.Items[1].Values.Gateway, QString("10.0.0.254"));
+        QCOMPARE(plan.Items[2].Values.IPAddr, QString("10.0.0.21"));
+        QCOMPARE(plan.Items[2].Values.Port, QString("502"));
+        QCOMPARE(PlanBatch(devices, 0, {first, broken}).Error,
+                 QString("批量数据表缺少字段 \"Gateway\""));
     }
 
     // The preview's plan is what the run then sends, frame for frame; 取消 sends nothing.

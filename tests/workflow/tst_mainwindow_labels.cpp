@@ -9,6 +9,7 @@
 #include "workflow/Unt_Netset.h"
 #include "workflow/WriterMode.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,32 @@ private slots:
         QCOMPARE(s.prompts.Messages.size(), 1);
         QVERIFY(s.prompts.Messages.first().contains("report/print.fr3"));
         QVERIFY(s.Get<QPushButton>("btnDesign")->isEnabled());
+    }
+
+    // Printing, exporting the list and a batch with nothing enabled each say what happened.
+    void statusSaysWhatWasDone()
+    {
+        Station s;
+        s.Report(5);
+        s.Report(6);
+        s.Get<QPushButton>("btnRePrintID")->click();
+        QCOMPARE(s.prompts.Statuses, QStringList{"已打印 2 张标签"});
+        s.Get<QPushButton>("btnRePrintID")->click(); // nothing waits: nothing printed, nothing said
+        QCOMPARE(s.prompts.Statuses.size(), 1);
+
+        s.prompts.SaveName = s.Dir.filePath("devices.csv");
+        s.w->findChild<QAction *>("mniExportDevices")->trigger();
+        QVERIFY2(s.prompts.Messages.isEmpty(), qPrintable(s.prompts.Messages.join('\n')));
+        QVERIFY(QFile::exists(s.prompts.SaveName));
+        QCOMPARE(s.prompts.Statuses.last(), "已导出到 " + s.prompts.SaveName);
+
+        QSqlQuery disable(s.dm->Database());
+        QVERIFY(disable.exec("update AutoSetNet set IsSet = 0"));
+        s.w->SetSetOptionsIndex(1);
+        s.Get<QPushButton>("btnSetDevice")->click();
+        QCOMPARE(s.prompts.Statuses.last(), QString("没有启用的批量数据"));
+        QVERIFY(s.prompts.Messages.isEmpty());
+        QCOMPARE(s.sender.Sent.size(), 0);
     }
 
     void failedJobIsShownAndLeavesLabelsWaiting()

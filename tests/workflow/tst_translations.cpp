@@ -1,12 +1,32 @@
+#include "FakeClock.h"
+#include "FakePrompts.h"
+#include "FakeSender.h"
+#include "FakeTcpClient.h"
+#include "database/untAutoSetting.h"
+#include "database/untDM.h"
+#include "labels/LabelDesigner.h"
+#include "labels/LabelReport.h"
+#include "labels/untfrmPrintReport.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/Translations.h"
+#include "workflow/Unt_Netset.h"
 #include "workflow/untFrmCommuniType.h"
 #include "workflow/untRes.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -76,6 +96,64 @@ QSet<QString> TableLiterals()
     return texts;
 }
 
+// The texts of a window that hold Chinese: captions, titles, items, tooltips, column headers.
+QStringList ChineseTexts(QWidget *root)
+{
+    const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    QStringList found;
+    auto check = [&](const QObject *o, const QString &text) {
+        if (text.contains(chinese))
+            found << o->objectName() + u'(' + QLatin1String(o->metaObject()->className()) +
+                         QStringLiteral("): ") + text;
+    };
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        check(w, w->windowTitle());
+        check(w, w->toolTip());
+        if (auto *l = qobject_cast<QLabel *>(w))
+            check(l, l->text());
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            check(b, b->text());
+        if (auto *g = qobject_cast<QGroupBox *>(w))
+            check(g, g->title());
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            check(e, e->placeholderText());
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            for (int i = 0; i < c->count(); ++i)
+                check(c, c->itemText(i));
+        if (auto *m = qobject_cast<QMenu *>(w))
+            check(m, m->title());
+        for (QAction *a : w->actions()) {
+            check(a, a->text());
+            check(a, a->toolTip());
+        }
+        if (auto *v = qobject_cast<QAbstractItemView *>(w); v && v->model())
+            for (int c = 0; c < v->model()->columnCount(); ++c)
+                check(v, v->model()->headerData(c, Qt::Horizontal).toString());
+    }
+    return found;
+}
+
+// A program folder whose NetSet.ini chooses English.
+struct EnglishHome
+{
+    QTemporaryDir Dir;
+    EnglishHome()
+    {
+        QFile ini(Dir.filePath("NetSet.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[APPSet]\r\nLanguage=en\r\n");
+        ini.close();
+        QDir(Dir.path()).mkpath("DATA");
+        QFile::copy(NETSET_BUILD_DIR "/DATA/data_NetSet.db", Dir.filePath("DATA/data_NetSet.db"));
+        QFile::setPermissions(Dir.filePath("DATA/data_NetSet.db"),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        qputenv("NETSET_HOME", Dir.path().toLocal8Bit());
+    }
+    ~EnglishHome() { qunsetenv("NETSET_HOME"); }
+};
+
 } // namespace
 
 class TestTranslations : public QObject
@@ -119,6 +197,13 @@ private slots:
                         QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
+        // The questions (the designer's "保存对报表的修改吗？", a taken address) answer 是/否.
+        QMessageBox question(QMessageBox::Question, untRes::sAppTitle, "x",
+                             QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(question.button(QMessageBox::Yes)->text().startsWith(u'是'),
+                 qPrintable(question.button(QMessageBox::Yes)->text()));
+        QVERIFY2(question.button(QMessageBox::No)->text().startsWith(u'否'),
+                 qPrintable(question.button(QMessageBox::No)->text()));
         QCOMPARE(QString(untRes::sBtnDevQry), QString("搜索设备"));
         QCOMPARE(StateText(csSuccess), QString("成功"));
         // Dates read the same on a system whose locale is C or English.
@@ -161,6 +246,60 @@ private slots:
         QCOMPARE(shown, QString("Connection failed, check the IP address and port!"));
         QMessageBox box(QMessageBox::Information, untRes::sAppTitle, "x", QMessageBox::Ok);
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("OK"));
+    }
+
+    // Under Language=en every window reads English: no Chinese caption, item, header or tooltip
+    // is left in the main window, the batch data window, the print records window or the
+    // label designer.
+    void windowsInEnglish()
+    {
+        EnglishHome home;
+        Translations translations;
+        QVERIFY(translations.Install(Translations::ChooseLanguage({"netset"})));
+        FakePrompts prompts;
+        FakeSender sender;
+        FakeTcpClient tcp;
+        FakeClock clock{QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12))};
+        TDM dm(ReadDatabaseSettings());
+        Tfrm_NetsetMain w({.Prompts = prompts,
+                           .Sender = sender,
+                           .TcpClient = tcp,
+                           .Clock = clock,
+                           .ListenPort = quint16(0),
+                           .LoadLabelTemplate = [] { return true; },
+                           .DM = &dm});
+        w.show();
+        QVERIFY2(prompts.Messages.isEmpty(), qPrintable(prompts.Messages.join('\n')));
+        QCOMPARE(w.windowTitle(), QString("Network Parameter Configuration Tool"));
+        QCOMPARE(w.findChild<QPushButton *>("btnDevQry")->text(), QString("Search devices"));
+        QCOMPARE(w.findChild<QGroupBox *>("grpSingle")->title(), QString("Parameters"));
+        QCOMPARE(w.menuBar()->actions().first()->text(), QString("System"));
+        QStringList chinese = ChineseTexts(&w);
+        // Both option panels: single and batch.
+        w.SetSetOptionsIndex(1);
+        w.rgSetOptionsClick();
+        chinese << ChineseTexts(&w);
+        w.findChild<QAction *>("mniAbout")->trigger();
+        QVERIFY(prompts.Messages.value(0).startsWith("Network Parameter Configuration Tool\n"));
+        if (prompts.Messages.value(0).contains(QRegularExpression("[\\x{4E00}-\\x{9FFF}]")))
+            chinese << prompts.Titles.value(0) + ": " + prompts.Messages.value(0);
+
+        TfrmAutoSetting batch(dm, prompts);
+        batch.show();
+        chinese << ChineseTexts(&batch);
+        TfrmPrintReport records(dm, prompts, clock);
+        records.show();
+        chinese << ChineseTexts(&records);
+        LabelReport report;
+        QVERIFY(report.LoadFromFile(NETSET_BUILD_DIR "/report/print.fr3"));
+        LabelDesignerDialog designer(report);
+        designer.show();
+        chinese << ChineseTexts(&designer);
+        auto *form = designer.findChild<QFormLayout *>();
+        QVERIFY(form);
+        QCOMPARE(qobject_cast<QLabel *>(form->itemAt(0, QFormLayout::LabelRole)->widget())->text(),
+                 QString("Name"));
+        QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join('\n')));
     }
 
     // The English translation is complete: every text of the table and every state is there,

@@ -2,16 +2,27 @@
 #include "FakePrompts.h"
 #include "FakeSender.h"
 #include "FakeTcpClient.h"
+#include "database/untFrmAssignIP.h"
+#include "labels/LabelDesigner.h"
 #include "link/untFrmTcpConnect.h"
+#include "workflow/ApplicationIcon.h"
+#include "workflow/BatchPreviewDialog.h"
 #include "workflow/ColumnFit.h"
 #include "workflow/Unt_Netset.h"
 #include "workflow/WidgetPrompts.h"
+#include "workflow/untFrmCommuniType.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -231,6 +242,120 @@ private slots:
             QVERIFY(!prompts.AskTcpTarget(&host, &port));
             QVERIFY2(focused, qPrintable(QString("round %1").arg(round)));
         }
+    }
+
+    // The icon is there at every size a window manager asks for, and drawn (not blank).
+    void applicationIcon()
+    {
+        const QIcon icon = ApplicationIcon();
+        QVERIFY(!icon.isNull());
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                     qPrintable(QString::number(size)));
+            const QImage image = icon.pixmap(size).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            // The rounded square's blue, in the middle of its upper edge.
+            const QColor edge = image.pixelColor(size / 2, size / 8);
+            QVERIFY2(edge.alpha() == 255 && edge.blue() > edge.red(), qPrintable(edge.name()));
+        }
+    }
+
+    // 帮助 → 关于 names the program, its version, the Qt it runs on and the licence.
+    void aboutBox()
+    {
+        Home home;
+        Window f;
+        auto *about = f.w->findChild<QAction *>("mniAbout");
+        QVERIFY(about);
+        QCOMPARE(about->text(), QString("关于"));
+        QCOMPARE(f.w->findChild<QMenu *>("mniHelp")->title(), QString("帮助"));
+        about->trigger();
+        QCOMPARE(f.prompts.Titles, QStringList{"关于 网络参数配置工具"});
+        const QString text = f.prompts.Messages.value(0);
+        for (const QString &part : {QString("网络参数配置工具"), QString("版本 " NETSET_VERSION),
+                                    QString("Qt ") + qVersion(), QString("许可证")})
+            QVERIFY2(text.contains(part), qPrintable(part + " not in " + text));
+    }
+
+    // Every button, check box and field a technician can reach says what it does.
+    void everyControlHasATooltip()
+    {
+        Home home;
+        Window f;
+        QStringList missing;
+        int checked = 0;
+        for (const char *panel : {"pnlTop", "grpSingle", "pnlPrintOpt"}) {
+            for (QWidget *w : f.Get<QWidget>(panel)->findChildren<QWidget *>()) {
+                const bool control = qobject_cast<QAbstractButton *>(w) ||
+                                     qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
+                // An editable combo box's own line edit shares its box's tooltip.
+                if (!control || !w->isVisibleTo(f.w.get()) ||
+                    qobject_cast<QComboBox *>(w->parent()))
+                    continue;
+                ++checked;
+                if (w->toolTip().isEmpty())
+                    missing << w->objectName();
+            }
+        }
+        QVERIFY(checked >= 20);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        QVERIFY(f.Get<QLineEdit>("Edit7")->toolTip().contains("192.168.1.222"));
+        QVERIFY(f.Get<QPushButton>("btnDevQry")->toolTip().contains("F5"));
+        TFrmTcpConnect tcp;
+        QVERIFY(tcp.edtTcpIP->toolTip().contains("192.168.0.160"));
+        QVERIFY(tcp.edtPort->toolTip().contains("65535"));
+    }
+
+    // Tab goes through the window top to bottom: the buttons, the list, the editor's fields in
+    // their rows, then the print panel left to right and, in a column, top to bottom.
+    void tabOrder()
+    {
+        Home home;
+        Window f;
+        QWidget *first = f.Get<QWidget>("btnDevQry");
+        first->setFocus();
+        QStringList order{first->objectName()};
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || now == first)
+                break;
+            order << now->objectName();
+        }
+        const QStringList expected{"btnDevQry",    "btnClear2",     "btnSetDevice",
+                                   "btnExit",      "RzListView1",   "rgSetOptionsItem0",
+                                   "Edit5",        "Edit6",         "Edit7",
+                                   "Edit8",        "Edit9",         "Edit12",
+                                   "cbbLocalIP",   "Edit13",        "edtDeviceID",
+                                   "btnCopyID",    "chkAutoSearch", "edt1",
+                                   "chkAutoPrint", "edtAutoPrint",  "btnRePrintID",
+                                   "btnClear",     "btnRePrint",    "btnDesign",
+                                   "btnPrintQry"};
+        QCOMPARE(order.join(u' '), expected.join(u' '));
+    }
+
+    // A dialog opens with its first field focused.
+    void dialogsFocusTheirFirstField()
+    {
+        auto focusedOnShow = [](QDialog &d) {
+            d.show();
+            d.activateWindow();
+            if (!QTest::qWaitForWindowActive(&d))
+                return QString("<not active>");
+            QWidget *w = QApplication::focusWidget();
+            return w ? w->objectName() : QString("<none>");
+        };
+        TFrmAssignIP assign;
+        QCOMPARE(focusedOnShow(assign), QString("edtFrom"));
+        TFrmCommuniType communi;
+        QCOMPARE(focusedOnShow(communi), QString("rbUDP"));
+        LabelReport report;
+        QVERIFY(report.LoadFromFile(NETSET_BUILD_DIR "/report/print.fr3"));
+        LabelDesignerDialog designer(report);
+        // With nothing selected its fields are off: the first thing to do is add an object.
+        QCOMPARE(focusedOnShow(designer), QString("btnAddText"));
+        TBatchPreviewDialog preview(BatchPlan{});
+        QCOMPARE(focusedOnShow(preview), QString("tvPlan"));
     }
 
     // Ctrl+Q ends the program, Delete in the list clears it.

@@ -95,6 +95,7 @@ void SimAnswers::Apply(int i, const QByteArray &command)
     if (!device.ApplyConfig(command))
         return;
     ++FConfigs;
+    FConfigured.push_back(i);
     FFrames[i] = device.SearchFrames();
     // The new address is used once it exists here; otherwise the device keeps answering from
     // the old one, as it could not send at all from a foreign address.

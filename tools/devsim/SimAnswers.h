@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <utility>
 #include <vector>
 
 // One datagram to send: which bytes, from which device address, to whom.
@@ -37,6 +38,9 @@ public:
 
     bool DumpState(const QString &fileName, QString *error) const;
 
+    // The devices that took a configuration since the last call, in order.
+    std::vector<int> TakeConfigured() { return std::exchange(FConfigured, {}); }
+
     const std::vector<SimDevice> &Devices() const { return FDevices; }
     qint64 Searches() const { return FSearches; }
     qint64 Configs() const { return FConfigs; }
@@ -50,5 +54,6 @@ private:
     std::vector<std::vector<QByteArray>> FFrames; // prebuilt, so a burst is nothing but sends
     QHash<QByteArray, std::vector<int>> FByMac;
     QHash<quint32, int> FByAddress;
+    std::vector<int> FConfigured;
     qint64 FSearches = 0, FConfigs = 0;
 };

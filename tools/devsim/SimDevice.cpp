@@ -48,7 +48,8 @@ QString ApplyJson(const QJsonObject &object, SimDevice &device)
         "name",      "nameHex", "mac",        "ip",          "mask",           "gateway",
         "serverIp",  "port",    "serverPort", "flags",       "baudIndex",      "devId",
         "tailHex",   "ipMode",  "search",     "shortReport", "configResult",   "configReply",
-        "replyFrom", "tcp",     "tcpSplitAt", "configKey",   "configsApplied",
+        "replyFrom", "tcp",     "tcpSplitAt", "configKey",   "configsApplied", "afterConfig",
+        "tcpListen",
     };
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!known.contains(it.key()))
@@ -150,7 +151,7 @@ QString ApplyJson(const QJsonObject &object, SimDevice &device)
             return QStringLiteral("\"configKey\" takes more than 16 bytes");
     }
     int search = int(device.SearchReply), from = device.ReplyFromNew ? 1 : 0,
-        tcp = int(device.TcpMode);
+        tcp = int(device.TcpMode), after = int(device.After), listen = int(device.Listen);
     const QStringList checks = {
         address("ip", &r.IPAddr),
         address("mask", &r.SubnetMask),
@@ -168,6 +169,8 @@ QString ApplyJson(const QJsonObject &object, SimDevice &device)
         choice("search", {"report", "announce", "both", "none"}, &search),
         choice("replyFrom", {"old", "new"}, &from),
         choice("tcp", {"answer", "silent", "close", "split"}, &tcp),
+        choice("afterConfig", {"apply", "keep", "silent"}, &after),
+        choice("tcpListen", {"new", "old"}, &listen),
     };
     for (const QString &e : checks)
         if (!e.isEmpty())
@@ -180,6 +183,8 @@ QString ApplyJson(const QJsonObject &object, SimDevice &device)
     device.SearchReply = SimDevice::Search(search);
     device.ReplyFromNew = from == 1;
     device.TcpMode = SimDevice::Tcp(tcp);
+    device.After = SimDevice::AfterConfig(after);
+    device.Listen = SimDevice::TcpListen(listen);
     return {};
 }
 
@@ -214,6 +219,8 @@ QByteArray SimDevice::KeyField() const
 
 std::vector<QByteArray> SimDevice::SearchFrames() const
 {
+    if (Silenced)
+        return {};
     QByteArray report = EncodeReport(Record, NameBytes.left(15));
     if (ShortReport > 0)
         report.truncate(ShortReport);
@@ -243,6 +250,10 @@ bool SimDevice::ApplyConfig(const QByteArray &command)
     MacTextToBytes(Record.MacAddr, mac);
     if (std::memcmp(mac, Bytes(command, 50), 6) != 0)
         return false;
+    ++ConfigsApplied; // counts the frames it took, kept or not
+    if (After == AfterConfig::Keep)
+        return true;
+    Silenced = After == AfterConfig::Silent;
     const int nameLen = std::min<int>(quint8(command[33]), 15);
     NameBytes = command.mid(34, nameLen);
     IPMode = quint8(command[49]);
@@ -254,7 +265,6 @@ bool SimDevice::ApplyConfig(const QByteArray &command)
     Record.ServerPort = Read16(command, 74);
     Record.Flags = quint8(command[76]);
     Record.BaudIndex = quint8(command[140]);
-    ++ConfigsApplied;
     return true;
 }
 

@@ -26,6 +26,21 @@ struct SimDevice
         Close,
         Split
     };
+    // What a configuration does to it: takes the values, answers but keeps its old ones, or takes
+    // them and then answers no search any more.
+    enum class AfterConfig
+    {
+        Apply,
+        Keep,
+        Silent
+    };
+    // Where its TCP service is after a configuration: at the new address and port, or still
+    // where it started.
+    enum class TcpListen
+    {
+        New,
+        Old
+    };
 
     DeviceRecord Record;  // SysID, State and Printed unused
     QByteArray NameBytes; // raw name bytes, at most 16 (the announce field is one byte wider)
@@ -39,6 +54,9 @@ struct SimDevice
     Tcp TcpMode = Tcp::Answer;
     int TcpSplitAt = 100;
     std::optional<QByteArray> ConfigKey; // unset: the key rule of the record
+    AfterConfig After = AfterConfig::Apply;
+    TcpListen Listen = TcpListen::New;
+    bool Silenced = false; // a configuration has made it stop answering searches
 
     quint32 OriginalIP = 0; // the address it was started on; its TCP listener stays there
     int ConfigsApplied = 0;

@@ -136,6 +136,7 @@ private:
 
         if (FOptions.Tcp) {
             FListeners.assign(n, -1);
+            FListenAt.assign(n, {0, 0});
             for (size_t i = 0; i < n; ++i) {
                 const SimDevice &d = FAnswers.Devices()[i];
                 const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -154,6 +155,7 @@ private:
                     return false;
                 }
                 FListeners[i] = fd;
+                FListenAt[i] = {d.OriginalIP, quint16(d.Record.Port)};
                 Watch(fd, Tag(kKindListener, i));
             }
         }
@@ -235,6 +237,7 @@ private:
                 std::vector<Outgoing> out;
                 FAnswers.Config(d.Data, d.From, &replies, &out);
                 SendUdp(out);
+                FollowConfigured();
             }
         }
     }
@@ -295,6 +298,46 @@ private:
             stalls = 0;
             if (FOptions.ReplyDelayUs > 0 && done < out.size())
                 std::this_thread::sleep_for(std::chrono::microseconds(FOptions.ReplyDelayUs));
+        }
+    }
+
+    // A configured device's TCP service moves to its new address and port, as a device's does
+    // once it has taken them; connections already open stay.
+    void FollowConfigured()
+    {
+        for (int i : FAnswers.TakeConfigured()) {
+            if (!FOptions.Tcp)
+                continue;
+            const SimDevice &d = FAnswers.Devices()[size_t(i)];
+            const std::pair<quint32, quint16> at{d.CurrentIP(), quint16(d.Record.Port)};
+            if (d.Listen == SimDevice::TcpListen::Old || at == FListenAt[size_t(i)])
+                continue;
+            const bool allowed = FOptions.NetnsMode || NetSafety::IsLoopbackUnicast(at.first);
+            const int fd = allowed && IsLocalAddress(at.first)
+                               ? socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)
+                               : -1;
+            const int on = 1;
+            const sockaddr_in a = SockAddr(at.first, at.second);
+            if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+                bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0 ||
+                ::listen(fd, 64) != 0) {
+                Log(QStringLiteral("device %1: cannot move tcp to %2; still on %3")
+                        .arg(i)
+                        .arg(Endpoint(at.first, at.second),
+                             Endpoint(FListenAt[size_t(i)].first, FListenAt[size_t(i)].second)));
+                if (fd >= 0)
+                    close(fd);
+                continue;
+            }
+            epoll_ctl(FEpoll, EPOLL_CTL_DEL, FListeners[size_t(i)], nullptr);
+            close(FListeners[size_t(i)]);
+            FListeners[size_t(i)] = fd;
+            FListenAt[size_t(i)] = at;
+            Watch(fd, Tag(kKindListener, quint64(i)));
+            if (FOptions.Verbose)
+                Log(QStringLiteral("device %1: tcp now on %2")
+                        .arg(i)
+                        .arg(Endpoint(at.first, at.second)));
         }
     }
 
@@ -395,6 +438,7 @@ private:
             return false;
         }
         const QByteArray reply = FAnswers.TcpReply(i, frame);
+        FollowConfigured();
         if (reply.isEmpty() || device.TcpMode == SimDevice::Tcp::Silent)
             return true;
         if (device.TcpMode == SimDevice::Tcp::Split && reply.size() > 1) {
@@ -402,6 +446,10 @@ private:
             TcpSend(conn, reply.left(at));
             FDelayed.emplace(Clock::now() + std::chrono::milliseconds(kSplitPauseMs),
                              Delayed{id, reply.mid(at)});
+        } else if (command == cmdConfigCommand && FOptions.FrameDelayUs > 0) {
+            // Each device over TCP works on its own frame: the others are served meanwhile.
+            FDelayed.emplace(Clock::now() + std::chrono::microseconds(FOptions.FrameDelayUs),
+                             Delayed{id, reply});
         } else {
             TcpSend(conn, reply);
         }
@@ -428,6 +476,7 @@ private:
     SimOptions FOptions;
     SimAnswers FAnswers;
     std::vector<int> FListeners;
+    std::vector<std::pair<quint32, quint16>> FListenAt; // where each listener is bound
     std::unordered_map<quint64, Conn> FConns;
     std::multimap<Clock::time_point, Delayed> FDelayed;
     quint64 FNextConn = 0;

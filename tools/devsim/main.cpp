@@ -85,7 +85,10 @@ int main(int argc, char *argv[])
         {"time-limit", "Exit after SEC seconds (300).", "SEC"},
         {"rcvbuf", "UDP receive buffer in bytes, as small as a device's (system default).",
          "BYTES"},
-        {"frame-delay-us", "Time each configuration frame over UDP takes to process (0).", "US"},
+        {"frame-delay-us",
+         "Time each configuration frame takes to process (0); over TCP the device's reply comes "
+         "that much later.",
+         "US"},
         {"dump-state", "Write the devices' final values as JSON on exit.", "FILE"},
         {"verbose", "Log every frame received and sent on stderr."},
         {"probe-search",
