@@ -17,10 +17,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -107,6 +111,22 @@ struct ToolRun
     bool InOrder = false;
     int Enrolled = -1;          // rows in AutoSetNet once every write was done
     double WrittenAfterMs = -1; // last row listed -> last enrolment written
+    // A second search of the same devices, once the first one's enrolments are written.
+    double SecondMs = -1;      // search sent -> the last device's row updated
+    double SecondStallMs = -1; // largest gap between ticks of the 5 ms timer meanwhile
+    int SecondEnrolled = -1;   // rows in AutoSetNet after it (still one per device)
+};
+
+// How a run is made.
+struct ToolOptions
+{
+    int BlockMs = 0;
+    bool Enrol = true;
+    bool SecondSearch = false;
+    // The tool's own addresses (its search echoes back from them); the one card's when empty.
+    QStringList Self;
+    // Filled with the replies of the first search, as they arrived.
+    std::vector<ReceivedDatagram> *Capture = nullptr;
 };
 
 // Enrolment runs on the database thread: how long after the last listed row its writes are all
@@ -133,9 +153,10 @@ struct DrainRun
 };
 
 // The tool's side as the window runs it, with the same view settings as RzListView1.
-ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int blockMs, int timeoutMs,
-                bool enrol = true)
+ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int timeoutMs,
+                const ToolOptions &options)
 {
+    const int blockMs = options.BlockMs;
     ToolRun result;
     QString why;
     if (!ns.Safe(&why)) {
@@ -163,7 +184,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     }
     NetsetCore core(prompts, transport, database);
     NetsetSession &session = core.Session();
-    session.SetAutoEnrol(enrol);
+    session.SetAutoEnrol(options.Enrol);
     DeviceListModel &model = session.Devices();
 
     QWidget window;
@@ -180,13 +201,26 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
 
     UdpReceiver &receiver = core.Receiver();
     std::atomic<int> handled{0};
-    std::vector<quint32> order;
+    std::vector<QString> order; // senders, parsed once the run is over
     order.reserve(size_t(expected) + 16);
-    const QString self = QString::fromLatin1(NetnsFixture::kToolAddress);
-    core.SetDatagramObserver([&](const QByteArray &, const QString &from) {
+    const QStringList self = options.Self.isEmpty()
+                                 ? QStringList{QString::fromLatin1(NetnsFixture::kToolAddress)}
+                                 : options.Self;
+    int replies = 0;
+    int secondTarget = -1;
+    Clock::time_point secondDone{};
+    QEventLoop *secondLoop = nullptr;
+    core.SetDatagramObserver([&](const QByteArray &bytes, const QString &from) {
         handled.fetch_add(1, std::memory_order_relaxed);
-        if (from != self)
-            order.push_back(QHostAddress(from).toIPv4Address());
+        if (self.contains(from))
+            return;
+        order.push_back(from);
+        if (options.Capture && replies < expected)
+            options.Capture->push_back(ReceivedDatagram{bytes, from, {}, {}});
+        if (++replies == secondTarget && secondLoop) {
+            secondDone = Clock::now();
+            QMetaObject::invokeMethod(secondLoop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
     });
     QString error;
     if (!core.OpenListener(transport.ListenPort, &error)) {
@@ -210,13 +244,14 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     Clock::time_point lastTick{};
     Clock::duration maxGap{};
     bool probeDone = false;
+    const Clock::time_point *probeEnd = &lastRow;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const auto now = Clock::now();
         // The tick that ends the gap spanning the last slice still counts.
         if (lastTick != Clock::time_point{} && !probeDone)
             maxGap = std::max(maxGap, now - lastTick);
         lastTick = now;
-        probeDone = lastRow != Clock::time_point{};
+        probeDone = *probeEnd != Clock::time_point{};
     });
     QTimer guard; // the deadline and the interrupt check
     guard.setInterval(50);
@@ -269,6 +304,41 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
     }
     MeasureEnrolment(core, database, lastRow, timeoutMs, &result);
     result.Rows = model.rowCount();
+    bool inOrder = int(order.size()) == expected && model.Count() == expected;
+    for (int i = 0; inOrder && i < expected; ++i)
+        inOrder = QHostAddress(order[size_t(i)]).toIPv4Address() == DeviceAddress(i) &&
+                  QHostAddress(model.Row(i).Record.IPAddr).toIPv4Address() == DeviceAddress(i);
+    result.InOrder = inOrder;
+    result.MaxStallMs = Ms(maxGap);
+
+    if (options.SecondSearch && lastRow != Clock::time_point{} && !gStop) {
+        // As a technician searching again: the rows stay and every device answers anew.
+        QEventLoop again;
+        secondLoop = &again;
+        secondTarget = replies + expected;
+        maxGap = {};
+        lastTick = {};
+        probeDone = false;
+        probeEnd = &secondDone;
+        probe.start();
+        const auto secondSent = Clock::now();
+        session.SendSearch();
+        QTimer::singleShot(timeoutMs, &again, &QEventLoop::quit);
+        if (secondDone == Clock::time_point{})
+            again.exec();
+        QEventLoop settleAgain;
+        QTimer::singleShot(100, &settleAgain, &QEventLoop::quit);
+        settleAgain.exec();
+        probe.stop();
+        secondLoop = nullptr;
+        if (secondDone != Clock::time_point{}) {
+            result.SecondMs = Ms(secondDone - secondSent);
+            result.SecondStallMs = Ms(maxGap);
+        }
+        ToolRun written;
+        MeasureEnrolment(core, database, Clock::now(), timeoutMs, &written);
+        result.SecondEnrolled = written.Enrolled;
+    }
     result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
     result.RssGrowth = RssBytes() - rssBefore;
     malloc_trim(0);
@@ -281,18 +351,14 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int bloc
         result.TotalMs = Ms(lastRow - sent);
         result.AfterUnblockMs = Ms(lastRow - unblocked);
     }
-    result.MaxStallMs = Ms(maxGap);
-    bool inOrder = int(order.size()) == expected && model.Count() == expected;
-    for (int i = 0; inOrder && i < expected; ++i)
-        inOrder = order[size_t(i)] == DeviceAddress(i) &&
-                  QHostAddress(model.Row(i).Record.IPAddr).toIPv4Address() == DeviceAddress(i);
-    result.InOrder = inOrder;
     result.Ok = true;
     return result;
 }
 
 // The reference: the same burst read by a bare recvfrom loop on the same port and buffer size.
-DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int timeoutMs)
+// With cards (their addresses), the search goes out once from a socket bound to each of them.
+DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int timeoutMs,
+                  const QStringList &cards = {})
 {
     DrainRun result;
     QString why;
@@ -300,10 +366,14 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
         std::fprintf(stderr, "discovery: refusing to send: %s\n", qPrintable(why));
         return result;
     }
+    const QStringList sources =
+        cards.isEmpty() ? QStringList{QString::fromLatin1(NetnsFixture::kToolAddress)} : cards;
     const int rx = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int tx = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    auto closeBoth = [&] {
-        for (int fd : {rx, tx})
+    std::vector<int> tx;
+    auto closeAll = [&] {
+        if (rx >= 0)
+            close(rx);
+        for (int fd : tx)
             if (fd >= 0)
                 close(fd);
     };
@@ -312,11 +382,24 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
     any.sin_family = AF_INET;
     any.sin_port = htons(kListenPort);
     any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (rx < 0 || tx < 0 || setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0 ||
-        bind(rx, reinterpret_cast<sockaddr *>(&any), sizeof any) != 0 ||
-        setsockopt(tx, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    bool ok = rx >= 0 && setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) == 0 &&
+              bind(rx, reinterpret_cast<sockaddr *>(&any), sizeof any) == 0;
+    std::vector<in_addr_t> self;
+    for (const QString &source : sources) {
+        self.push_back(inet_addr(source.toLatin1().constData()));
+        if (!ok)
+            break;
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        tx.push_back(fd);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = self.back();
+        ok = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0 &&
+             (cards.isEmpty() || bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) == 0);
+    }
+    if (!ok) {
         std::fprintf(stderr, "discovery: drain socket: %s\n", strerror(errno));
-        closeBoth();
+        closeAll();
         return result;
     }
     sockaddr_in to{};
@@ -324,15 +407,16 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
     to.sin_port = htons(simPort);
     to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
     const QByteArray request = SearchRequest();
-    const in_addr_t self = inet_addr(NetnsFixture::kToolAddress);
 
     const qint64 lostBefore = NetSafety::RcvbufErrorsHere();
     const auto sent = Clock::now();
-    if (sendto(tx, request.constData(), size_t(request.size()), 0,
-               reinterpret_cast<sockaddr *>(&to), sizeof to) != request.size()) {
-        std::fprintf(stderr, "discovery: drain send: %s\n", strerror(errno));
-        closeBoth();
-        return result;
+    for (int fd : tx) {
+        if (sendto(fd, request.constData(), size_t(request.size()), 0,
+                   reinterpret_cast<sockaddr *>(&to), sizeof to) != request.size()) {
+            std::fprintf(stderr, "discovery: drain send: %s\n", strerror(errno));
+            closeAll();
+            return result;
+        }
     }
     const auto deadline = sent + std::chrono::milliseconds(timeoutMs);
     auto last = sent;
@@ -348,7 +432,7 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
                                        reinterpret_cast<sockaddr *>(&from), &len);
             if (n < 0)
                 break;
-            if (from.sin_addr.s_addr == self)
+            if (std::find(self.begin(), self.end(), from.sin_addr.s_addr) != self.end())
                 continue; // our own broadcast
             ++result.Received;
             last = Clock::now();
@@ -357,8 +441,148 @@ DrainRun RunDrain(const ToolNamespace &ns, int expected, quint16 simPort, int ti
     result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
     result.TotalMs = Ms(last - sent);
     result.Ok = true;
-    closeBoth();
+    closeAll();
     return result;
+}
+
+struct EnrolRun
+{
+    double ShippedMs = -1; // first slice handed over -> every enrolment written
+    double OneTransactionMs = -1;
+    int Rows = -1;    // rows in AutoSetNet after the shipped enrolment
+    int RefRows = -1; // after the reference
+};
+
+bool CopyShippedDatabase(const QTemporaryDir &dir, DatabaseSettings *database)
+{
+    database->Path = dir.filePath(QStringLiteral("data_NetSet.db"));
+    return dir.isValid() &&
+           QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"), database->Path);
+}
+
+// The enrolment of the replies one search received: through the shipped session and store, in
+// slices of the given size as the listener hands them over, and as the reference the same
+// look-up and insert statements for every device in one transaction on a copy of the same
+// database, prepared once.
+EnrolRun RunEnrolment(const std::vector<ReceivedDatagram> &replies, int slice)
+{
+    EnrolRun run;
+    {
+        QTemporaryDir dir;
+        DatabaseSettings database;
+        if (!CopyShippedDatabase(dir, &database))
+            return run;
+        FakePrompts prompts;
+        TransportSettings transport;
+        transport.BroadcastAddress = QStringLiteral("127.0.0.1"); // nothing is sent
+        NetsetCore core(prompts, transport, database);
+        NetsetSession &session = core.Session();
+        session.SetAutoEnrol(true);
+        const auto start = Clock::now();
+        for (size_t i = 0; i < replies.size(); i += size_t(slice)) {
+            session.BeginReplies();
+            for (size_t j = i; j < std::min(replies.size(), i + size_t(slice)); ++j)
+                session.ProcessReply(replies[j].Bytes, replies[j].Sender);
+            session.EndReplies();
+            QCoreApplication::processEvents();
+        }
+        if (!core.Store()->WaitWritten(60000))
+            return run;
+        run.ShippedMs = Ms(Clock::now() - start);
+        TDM dm(database);
+        QList<QSqlRecord> rows;
+        if (dm.OpenAutoSetList(&rows))
+            run.Rows = int(rows.size());
+    }
+    QTemporaryDir dir;
+    DatabaseSettings database;
+    if (!CopyShippedDatabase(dir, &database))
+        return run;
+    std::vector<DeviceRecord> records;
+    for (const ReceivedDatagram &d : replies)
+        records.push_back(DecodeReport(d.Bytes, 0));
+    const QString name = QStringLiteral("discovery-reference");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(database.Path);
+        QSqlQuery find(db), insert(db), control(db);
+        bool ok = db.open();
+        const auto start = Clock::now();
+        ok = ok && control.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+             find.prepare(
+                 QStringLiteral("select ID from AutoSetNet where DevID = :Key order by ID")) &&
+             insert.prepare(QStringLiteral(
+                 "insert into AutoSetNet(IsSet,DevName,DevNo,MacAddr,IPAddr,Port,SubnetMask,"
+                 "Gateway,ServerIP,ServerPort,SysID,DevID)Values(:IsSet,:DevName,:DevNo,:MacAddr,"
+                 ":IPAddr,:Port,:SubnetMask,:Gateway,:ServerIP,:ServerPort,:SysID,:DevID)"));
+        for (const DeviceRecord &r : records) {
+            if (!ok)
+                break;
+            const QString devId = QString::number(r.DevID);
+            find.bindValue(0, devId);
+            ok = find.exec();
+            const bool found = ok && find.next();
+            find.finish();
+            if (found)
+                continue; // the same device twice
+            const QVariantList values{true,       r.DevName,    r.DevNO,      r.MacAddr,
+                                      r.IPAddr,   r.Port,       r.SubnetMask, r.Gateway,
+                                      r.ServerIP, r.ServerPort, r.SysID,      devId};
+            for (int k = 0; k < values.size(); ++k)
+                insert.bindValue(k, values[k]);
+            ok = insert.exec();
+        }
+        ok = ok && control.exec(QStringLiteral("COMMIT"));
+        if (ok)
+            run.OneTransactionMs = Ms(Clock::now() - start);
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("select count(*) from AutoSetNet")) && count.next())
+            run.RefRows = count.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return run;
+}
+
+struct CliRun
+{
+    double Ms = -1;
+    int Rows = -1;
+    int Code = -1;
+};
+
+// netset-cli search as a technician runs it, inside the tool namespace, in a program folder of
+// its own with a fresh copy of the shipped database; enrolment on or off in its NetSet.ini.
+CliRun RunCliSearch(const NetnsFixture &net, bool enrol, int waitMs)
+{
+    CliRun run;
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("DATA"));
+    if (!home.isValid() || !QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
+                                        home.filePath(QStringLiteral("DATA/data_NetSet.db"))))
+        return run;
+    QFile ini(home.filePath(QStringLiteral("NetSet.ini")));
+    if (!ini.open(QIODevice::WriteOnly) ||
+        ini.write(enrol ? "[APPSet]\r\nAutoBiud=1\r\n" : "[APPSet]\r\nAutoBiud=0\r\n") < 0)
+        return run;
+    ini.close();
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NETSET_HOME"), home.path());
+    cli.setProcessEnvironment(env);
+    NetnsFixture::Prepare(
+        cli, net.ToolNs(), QStringLiteral(NETSET_BUILD_DIR "/netset-cli"),
+        {QStringLiteral("search"), QStringLiteral("--wait"), QString::number(waitMs)});
+    const auto start = Clock::now();
+    cli.start();
+    if (!cli.waitForFinished(waitMs + 60000)) {
+        cli.kill();
+        cli.waitForFinished(2000);
+        return run;
+    }
+    run.Ms = Ms(Clock::now() - start);
+    run.Code = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.Rows = int(cli.readAllStandardOutput().count('\n'));
+    return run;
 }
 
 double Median(std::vector<double> v)
@@ -432,8 +656,10 @@ bool RunLargeList(const ToolNamespace &ns, int devices, int repeat, LargeListRun
     const int timeoutMs = 10000 + devices;
     for (int k = 0; k < repeat && !gStop; ++k) {
         runs->Drained.push_back(RunDrain(ns, devices, kLargeSimPort, timeoutMs));
-        runs->Enrolled.push_back(RunTool(ns, devices, kLargeSimPort, 0, timeoutMs, true));
-        runs->Plain.push_back(RunTool(ns, devices, kLargeSimPort, 0, timeoutMs, false));
+        ToolOptions plain;
+        plain.Enrol = false;
+        runs->Enrolled.push_back(RunTool(ns, devices, kLargeSimPort, timeoutMs, {}));
+        runs->Plain.push_back(RunTool(ns, devices, kLargeSimPort, timeoutMs, plain));
         if (!runs->Drained.back().Ok || !runs->Enrolled.back().Ok || !runs->Plain.back().Ok)
             return false;
         std::fprintf(stderr,
@@ -479,11 +705,66 @@ void PrintLargeList(int devices, const LargeListRuns &runs)
         Row(qPrintable(prefix + QStringLiteral(" last datagram -> row, ms")), Num(arrival), "-",
             "-");
     };
-    section("6 enrolment on:", runs.Enrolled);
-    section("7 enrolment off:", runs.Plain);
+    section("11 enrolment on:", runs.Enrolled);
+    section("12 enrolment off:", runs.Plain);
     const double drainMs = Median(Pick(runs.Drained, [](const DrainRun &r) { return r.TotalMs; }));
-    Row("6 plain socket drain: datagrams per second",
+    Row("11 plain socket drain: datagrams per second",
         Num(drainMs > 0 ? devices * 1000.0 / drainMs : 0, 0), "-", "-");
+}
+
+// A tool with four cards, the devices spread over them (netns.sh up4): each card's simulator
+// answers the one search that goes out on every card.
+struct FourCardRuns
+{
+    std::vector<DrainRun> Drained; // a plain drain, the search sent from each card's address
+    std::vector<ToolRun> Listed;
+};
+
+bool RunFourCards(int devices, int repeat, FourCardRuns *runs)
+{
+    NetnsFixture net;
+    if (!net.Up(NetnsFixture::FourCards)) {
+        std::fprintf(stderr, "discovery: four cards: %s\n", qPrintable(net.Error()));
+        return false;
+    }
+    const int timeoutMs = 5000 + devices;
+    const QString simTime = QString::number(30 + repeat * (2 * timeoutMs + 2000) / 1000);
+    std::vector<std::unique_ptr<DevsimProcess>> sims;
+    QStringList cards;
+    for (int k = 0; k < 4; ++k) {
+        const int count = devices / 4 + (k < devices % 4 ? 1 : 0);
+        cards << NetnsFixture::FourCardAddress(k);
+        sims.push_back(std::make_unique<DevsimProcess>(NetnsFixture::In(net.DevNs(k))));
+        // Device IDs of their own per card: every device is a row of its own.
+        if (!sims.back()->Start({"--netns-mode", "--count", QString::number(count), "--ip-base",
+                                 NetnsFixture::FourCardRange(k), "--id-base",
+                                 QString::number(1001 + k * 100000), "--time-limit", simTime})) {
+            std::fprintf(stderr, "discovery: four cards: the simulator did not start: %s\n",
+                         qPrintable(sims.back()->ErrorText()));
+            return false;
+        }
+    }
+    ToolNamespace ns;
+    QString error;
+    if (!ns.Enter(net.ToolNs(), &error)) {
+        std::fprintf(stderr, "discovery: %s\n", qPrintable(error));
+        return false;
+    }
+    ToolOptions options;
+    options.Self = cards;
+    for (int k = 0; k < repeat && !gStop; ++k) {
+        runs->Drained.push_back(RunDrain(ns, devices, kListenPort, timeoutMs, cards));
+        runs->Listed.push_back(RunTool(ns, devices, kListenPort, timeoutMs, options));
+        if (!runs->Drained.back().Ok || !runs->Listed.back().Ok)
+            return false;
+        std::fprintf(stderr,
+                     "four cards run %d: drain %.1f ms, tool %.1f ms (%d rows, stall %.1f ms)\n",
+                     k + 1, runs->Drained.back().TotalMs, runs->Listed.back().TotalMs,
+                     runs->Listed.back().Rows, runs->Listed.back().MaxStallMs);
+    }
+    for (auto &sim : sims)
+        sim->Stop();
+    return !gStop;
 }
 
 } // namespace
@@ -514,6 +795,13 @@ int main(int argc, char *argv[])
          "Devices of the large-list scenario, run with enrolment on and off (60000; 0 "
          "leaves it out).",
          "N"},
+        {"cards",
+         "Devices spread over the four cards of the four-card case (as --devices; 0 "
+         "leaves it out).",
+         "N"},
+        {"cli-wait",
+         "--wait of the netset-cli searches with enrolment on and off (1000; 0 leaves them out).",
+         "MS"},
     });
     parser.process(app);
     const bool quick = parser.isSet("quick");
@@ -531,7 +819,17 @@ int main(int argc, char *argv[])
                                         0, kLargeListMax);
     // Every wait is bounded: generous for the slowest machine, far below the simulators' limit.
     const int timeoutMs = 5000 + devices;
-    const int simLimitSec = 30 + repeat * (3 * timeoutMs + blockMs + 2000) / 1000;
+    const int cardDevices =
+        std::clamp(parser.isSet("cards") ? parser.value("cards").toInt() : devices, 0,
+                   4 * NetnsFixture::kFourCardRangeSize);
+    const int cliWait = std::clamp(parser.isSet("cli-wait") ? parser.value("cli-wait").toInt()
+                                                            : (quick ? 300 : 1000),
+                                   0, 10000);
+    // Replays the first search's replies in slices of about what the listener hands over in
+    // one slice during such a burst (fewer than that, so more transactions, is the harder case).
+    constexpr int kEnrolSlice = 100;
+    const int simLimitSec = 60 + repeat * (5 * timeoutMs + blockMs + 2 * (cliWait + 10000)) / 1000 +
+                            (largeDevices > 0 ? repeat * (3 * (10000 + largeDevices)) / 1000 : 0);
 
     struct sigaction sa
     {
@@ -583,6 +881,7 @@ int main(int argc, char *argv[])
     LargeListRuns largeRuns;
     std::vector<ToolRun> listed, held;
     std::vector<DrainRun> drained;
+    std::vector<ReceivedDatagram> captured;
     {
         ToolNamespace ns;
         QString error;
@@ -592,8 +891,12 @@ int main(int argc, char *argv[])
         }
         for (int k = 0; k < repeat && !gStop; ++k) {
             drained.push_back(RunDrain(ns, devices, kListenPort, timeoutMs));
-            listed.push_back(RunTool(ns, devices, kListenPort, 0, timeoutMs));
-            held.push_back(RunTool(ns, blockedDevices, kBlockedSimPort, blockMs, timeoutMs));
+            ToolOptions shipped, blocking;
+            shipped.SecondSearch = true;
+            shipped.Capture = k == 0 ? &captured : nullptr;
+            blocking.BlockMs = blockMs;
+            listed.push_back(RunTool(ns, devices, kListenPort, timeoutMs, shipped));
+            held.push_back(RunTool(ns, blockedDevices, kBlockedSimPort, timeoutMs, blocking));
             if (!drained.back().Ok || !listed.back().Ok || !held.back().Ok)
                 return 1;
             std::fprintf(stderr,
@@ -606,6 +909,21 @@ int main(int argc, char *argv[])
         if (largeDevices > 0 && !gStop && !RunLargeList(ns, largeDevices, repeat, &largeRuns))
             return 1;
     }
+    EnrolRun enrolment;
+    if (!captured.empty() && !gStop)
+        enrolment = RunEnrolment(captured, kEnrolSlice);
+    std::vector<CliRun> cliOn, cliOff;
+    for (int k = 0; cliWait > 0 && k < std::max(repeat, 2) && !gStop; ++k) {
+        // Alternately, so a drifting machine weighs on both alike.
+        cliOff.push_back(RunCliSearch(net, false, cliWait));
+        cliOn.push_back(RunCliSearch(net, true, cliWait));
+        std::fprintf(
+            stderr, "netset-cli run %d: enrolment off %.1f ms (%d rows), on %.1f ms (%d rows)\n",
+            k + 1, cliOff.back().Ms, cliOff.back().Rows, cliOn.back().Ms, cliOn.back().Rows);
+    }
+    FourCardRuns four;
+    if (cardDevices > 0 && !gStop && !RunFourCards(cardDevices, repeat, &four))
+        return 1;
     if (gStop) {
         std::fprintf(stderr, "discovery: interrupted\n");
         return 1;
@@ -676,6 +994,81 @@ int main(int argc, char *argv[])
     Row("6 rows in AutoSetNet after the search", QString::number(enrolled),
         QString::number(devices), Num(double(enrolled) / devices, 3));
     Row("6 last row listed -> enrolment written, ms", Num(written), "-", "-");
+
+    const double second = Median(Pick(listed, [](const ToolRun &r) { return r.SecondMs; }));
+    const double secondStall =
+        Median(Pick(listed, [](const ToolRun &r) { return r.SecondStallMs; }));
+    const int secondEnrolled =
+        int(worstInt(Pick(listed, [](const ToolRun &r) { return r.SecondEnrolled; }), true));
+    Row("7 second search: sent -> last row updated, ms", Num(second), "-", "-");
+    Row("7 second search / first search (time)", Num(toolMs > 0 ? second / toolMs : 0, 3), "<= 1",
+        "-");
+    Row("7 second search / plain drain (rate)", Num(second > 0 ? drainMs / second : 0, 3), ">= 0.5",
+        Num(second > 0 ? drainMs / second / 0.5 : 0, 3));
+    Row("7 second search: largest stall, ms", Num(secondStall), "<= 50", Num(secondStall / 50, 3));
+    Row("7 rows in AutoSetNet after the second search", QString::number(secondEnrolled),
+        QString::number(devices), Num(double(secondEnrolled) / devices, 3));
+
+    const double enrolRatio = enrolment.OneTransactionMs > 0 && enrolment.ShippedMs > 0
+                                  ? enrolment.ShippedMs / enrolment.OneTransactionMs
+                                  : 0;
+    Row(qPrintable(QStringLiteral("8 enrolment of %1 replies, slices of %2, ms")
+                       .arg(captured.size())
+                       .arg(kEnrolSlice)),
+        Num(enrolment.ShippedMs), "-", "-");
+    Row("8 the same statements in one transaction, ms", Num(enrolment.OneTransactionMs), "-", "-");
+    Row("8 enrolment / one transaction", Num(enrolRatio, 3), "<= 2", Num(enrolRatio / 2, 3));
+    Row("8 rows in AutoSetNet: enrolled, reference",
+        QStringLiteral("%1, %2").arg(enrolment.Rows).arg(enrolment.RefRows),
+        QString::number(captured.size()), "-");
+
+    if (!cliOn.empty()) {
+        const double on = Median(Pick(cliOn, [](const CliRun &r) { return r.Ms; }));
+        const double off = Median(Pick(cliOff, [](const CliRun &r) { return r.Ms; }));
+        const int onRows = int(worstInt(Pick(cliOn, [](const CliRun &r) { return r.Rows; }), true));
+        const int offRows =
+            int(worstInt(Pick(cliOff, [](const CliRun &r) { return r.Rows; }), true));
+        const QString wait = QString::number(cliWait);
+        Row(qPrintable(QStringLiteral("9 netset-cli search --wait %1, enrolment on, ms").arg(wait)),
+            Num(on), "-", "-");
+        Row(qPrintable(
+                QStringLiteral("9 netset-cli search --wait %1, enrolment off, ms").arg(wait)),
+            Num(off), "-", "-");
+        Row("9 netset-cli search: on / off", Num(off > 0 ? on / off : 0, 3), "<= 1.25",
+            Num(off > 0 ? on / off / 1.25 : 0, 3));
+        Row("9 netset-cli rows listed: on, off", QStringLiteral("%1, %2").arg(onRows).arg(offRows),
+            QString::number(devices), "-");
+    }
+
+    if (!four.Listed.empty()) {
+        const int fourRows =
+            int(worstInt(Pick(four.Listed, [](const ToolRun &r) { return r.Rows; }), true));
+        const qint64 fourLost =
+            qint64(worstInt(Pick(four.Listed, [](const ToolRun &r) { return r.Lost; }), false));
+        const double fourMs = Median(Pick(four.Listed, [](const ToolRun &r) { return r.TotalMs; }));
+        const double fourDrainMs =
+            Median(Pick(four.Drained, [](const DrainRun &r) { return r.TotalMs; }));
+        const double fourRate = fourMs > 0 ? cardDevices * 1000.0 / fourMs : 0;
+        const double fourStall =
+            Median(Pick(four.Listed, [](const ToolRun &r) { return r.MaxStallMs; }));
+        std::vector<double> fourPairs;
+        for (size_t k = 0; k < four.Listed.size(); ++k)
+            if (four.Listed[k].TotalMs > 0 && four.Drained[k].TotalMs > 0)
+                fourPairs.push_back(four.Drained[k].TotalMs / four.Listed[k].TotalMs);
+        const double fourRatio = fourPairs.empty() ? 0 : Median(fourPairs);
+        Row(qPrintable(QStringLiteral("10 four cards, %1 devices: rows listed").arg(cardDevices)),
+            QString::number(fourRows), QString::number(cardDevices),
+            Num(double(fourRows) / cardDevices, 3));
+        Row("10 four cards: datagrams lost", QString::number(fourLost), "0", "-");
+        Row("10 four cards: search sent -> last row listed, ms", Num(fourMs), "-", "-");
+        Row("10 four cards: rows listed per second", Num(fourRate, 0), "-", "-");
+        Row("10 four cards / one card (rows per second)",
+            Num(toolRate > 0 ? fourRate / toolRate : 0, 3), "1 (same)", "-");
+        Row("10 four cards: tool / plain drain on four cards", Num(fourRatio, 3), ">= 0.5",
+            Num(fourRatio / 0.5, 3));
+        Row("10 four cards: plain drain, ms", Num(fourDrainMs), "-", "-");
+        Row("10 four cards: largest stall, ms", Num(fourStall), "<= 50", Num(fourStall / 50, 3));
+    }
     if (largeDevices > 0)
         PrintLargeList(largeDevices, largeRuns);
     return 0;

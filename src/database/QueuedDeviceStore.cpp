@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QSemaphore>
 #include <QSqlError>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -56,15 +58,44 @@ void QueuedDeviceStore::EndReports()
 {
     if (FDepth == 0 || --FDepth > 0 || FGathered.isEmpty())
         return;
-    const QList<TEnrolment> devices = std::exchange(FGathered, {});
-    Queue([devices](TDM &dm, QString *error) {
+    QueueEnrolments(std::exchange(FGathered, {}));
+}
+
+void QueuedDeviceStore::QueueEnrolments(QList<TEnrolment> devices)
+{
+    if (FOpenBatch) {
+        // Joins the enrolment write still waiting for the database thread: it is the last write
+        // queued, so the order of writes stays as it was.
+        std::lock_guard<std::mutex> lock(FOpenBatch->Lock);
+        if (!FOpenBatch->Started) {
+            FOpenBatch->Slices.append(std::move(devices));
+            return;
+        }
+    }
+    auto batch = std::make_shared<EnrolBatch>();
+    batch->Slices.append(std::move(devices));
+    Queue([batch](TDM &dm, QString *error) {
+        // Once started nothing joins any more, so the slices are read without the lock. They
+        // stay in the batch: a write that has to wait is tried again with the same devices.
+        {
+            std::lock_guard<std::mutex> lock(batch->Lock);
+            batch->Started = true;
+        }
+        if (batch->Slices.size() > 1) {
+            QList<TEnrolment> all;
+            for (const QList<TEnrolment> &slice : std::as_const(batch->Slices))
+                all.append(slice);
+            batch->Slices = {all};
+        }
+        const QList<TEnrolment> taken = batch->Slices.value(0);
         int failed = 0;
-        if (!dm.EnrolDevices(devices, &failed, error))
+        if (!dm.EnrolDevices(taken, &failed, error))
             return false;
         if (failed == 0)
             error->clear();
         return true;
     });
+    FOpenBatch = batch;
 }
 
 bool QueuedDeviceStore::EnrolDevice(const DeviceRecord &record, quint8 bindType)
@@ -79,6 +110,8 @@ bool QueuedDeviceStore::EnrolDevice(const DeviceRecord &record, quint8 bindType)
 
 void QueuedDeviceStore::Queue(const DatabaseWrite &write)
 {
+    // Enrolments after this write go into a write after it.
+    FOpenBatch.reset();
     if (FOutstanding++ == 0) {
         FProgress.start();
         FWatch.start();
@@ -198,8 +231,16 @@ bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
 bool QueuedDeviceStore::WaitWritten(int ms)
 {
     const QDeadlineTimer deadline(ms);
-    while (FOutstanding > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (FOutstanding > 0 && !deadline.hasExpired()) {
+        // Waits for the database thread's word (or a short tick) rather than spinning.
+        QEventLoop loop;
+        const QMetaObject::Connection done =
+            connect(FWorker, &DatabaseWorker::Written, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::clamp<qint64>(deadline.remainingTime(), 1, 50), &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+        disconnect(done);
+    }
     return FOutstanding == 0;
 }
 

@@ -12,10 +12,13 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The store of the window and netset-cli: every database write a reply or a print causes runs
 // on a database thread with its own connection, so the caller's thread never waits on the
-// database. The enrolments of one receive slice form one write (one transaction). A write that
+// database. The enrolments of one receive slice form one write (one transaction); slices that
+// arrive while the database thread is still busy join the write that waits for it, so a burst
+// costs as many transactions as the database thread can take, not one per slice. A write that
 // cannot be done now (busy, unreachable, read-only) is kept and tried again until it is done;
 // the problem is told once ("数据库忙或无法连接：…") until writes go through again.
 //
@@ -66,6 +69,14 @@ public:
     static constexpr int kStuckMs = 2000;
 
 private:
+    // Enrolments not yet taken up by the database thread, shared with it.
+    struct EnrolBatch
+    {
+        std::mutex Lock;
+        QList<QList<TEnrolment>> Slices; // joined as they come, made one list on the thread
+        bool Started = false;            // the database thread has taken the devices
+    };
+    void QueueEnrolments(QList<TEnrolment> devices);
     void Report(const QString &reason);
     void Written(int count);
     void Watch();
@@ -75,6 +86,7 @@ private:
     DatabaseWorker *FWorker = nullptr;
     int FDepth = 0;
     QList<TEnrolment> FGathered;
+    std::shared_ptr<EnrolBatch> FOpenBatch; // the last write queued, while it is an enrolment
     int FOutstanding = 0;
     bool FReported = false;
     QElapsedTimer FProgress; // since the last write done or the first one queued

@@ -308,55 +308,77 @@ bool TDM::OpenAutoSetList(QList<QSqlRecord> *rows)
     return true;
 }
 
-bool TDM::Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType, QString *error)
+// The statements of an enrolment, prepared once per transaction: a burst enrols thousands of
+// devices, and preparing them per device cost more than running them.
+struct TDM::EnrolQueries
 {
-    auto fail = [&](const QSqlQuery &q) {
+    explicit EnrolQueries(QSqlDatabase &db)
+        : ById(db), ByMac(db), Update(db), Insert(db), Prepared(Prepare())
+    {
+    }
+    bool Prepare()
+    {
+        // "First" is the oldest row: without an order PostgreSQL returns rows in no fixed order.
+        return ById.prepare(
+                   QStringLiteral("select ID from AutoSetNet where DevID = :Key order by ID")) &&
+               ByMac.prepare(
+                   QStringLiteral("select ID from AutoSetNet where MacAddr=:Key order by ID")) &&
+               Update.prepare(QStringLiteral(
+                   "update AutoSetNet set SysID=:SysID, DevID=:DevID where ID=:ID")) &&
+               Insert.prepare(QStringLiteral(
+                   "insert into AutoSetNet(IsSet,DevName,DevNo,MacAddr,IPAddr,Port,SubnetMask,"
+                   "Gateway,ServerIP,ServerPort,SysID,DevID)Values(:IsSet,:DevName,:DevNo,:MacAddr,"
+                   ":IPAddr,:Port,:SubnetMask,:Gateway,:ServerIP,:ServerPort,:SysID,:DevID)"));
+    }
+    QSqlQuery ById;
+    QSqlQuery ByMac;
+    QSqlQuery Update;
+    QSqlQuery Insert;
+    bool Prepared;
+};
+
+bool TDM::Enrol(EnrolQueries &q, const DeviceRecord &record, quint8 bindType, QString *error)
+{
+    auto fail = [&](const QSqlQuery &query) {
         if (error)
-            *error = q.lastError().isValid() ? q.lastError().text()
-                                             : QStringLiteral("the write was refused");
+            *error = query.lastError().isValid() ? query.lastError().text()
+                                                 : QStringLiteral("the write was refused");
         return false;
     };
     const bool byMac = bindType != 0 || record.DevID == 0;
     const QString devId = QString::number(record.DevID);
-    QSqlQuery query(db);
-    // "First" is the oldest row: without an order PostgreSQL returns rows in no fixed order.
-    query.prepare(byMac
-                      ? QStringLiteral("select * from AutoSetNet where MacAddr=:Key order by ID")
-                      : QStringLiteral("select * from AutoSetNet where DevID = :Key order by ID"));
-    query.bindValue(QStringLiteral(":Key"), byMac ? record.MacAddr : devId);
-    if (!query.exec())
-        return fail(query);
-    const bool found = query.next();
-    const QVariant id = found ? query.value(QStringLiteral("ID")) : QVariant();
-    if (query.lastError().isValid())
-        return fail(query);
-    query.finish();
+    QSqlQuery &find = byMac ? q.ByMac : q.ById;
+    find.bindValue(0, byMac ? record.MacAddr : devId);
+    if (!find.exec())
+        return fail(find);
+    const bool found = find.next();
+    const QVariant id = found ? find.value(0) : QVariant();
+    if (find.lastError().isValid())
+        return fail(find);
+    find.finish();
 
+    QSqlQuery &write = found ? q.Update : q.Insert;
     if (found) {
-        query.prepare(
-            QStringLiteral("update AutoSetNet set SysID=:SysID, DevID=:DevID where ID=:ID"));
-        query.bindValue(QStringLiteral(":ID"), id);
+        write.bindValue(QStringLiteral(":ID"), id);
     } else {
-        query.prepare(QStringLiteral(
-            "insert into AutoSetNet(IsSet,DevName,DevNo,MacAddr,IPAddr,Port,SubnetMask,Gateway,"
-            "ServerIP,ServerPort,SysID,DevID)Values(:IsSet,:DevName,:DevNo,:MacAddr,:IPAddr,:Port,"
-            ":SubnetMask,:Gateway,:ServerIP,:ServerPort,:SysID,:DevID)"));
-        query.bindValue(QStringLiteral(":IsSet"), true);
-        query.bindValue(QStringLiteral(":DevName"), record.DevName);
-        query.bindValue(QStringLiteral(":DevNo"), record.DevNO);
-        query.bindValue(QStringLiteral(":MacAddr"), record.MacAddr);
-        query.bindValue(QStringLiteral(":IPAddr"), record.IPAddr);
-        query.bindValue(QStringLiteral(":Port"), record.Port);
-        query.bindValue(QStringLiteral(":SubnetMask"), record.SubnetMask);
-        query.bindValue(QStringLiteral(":Gateway"), record.Gateway);
-        query.bindValue(QStringLiteral(":ServerIP"), record.ServerIP);
-        query.bindValue(QStringLiteral(":ServerPort"), record.ServerPort);
+        write.bindValue(QStringLiteral(":IsSet"), true);
+        write.bindValue(QStringLiteral(":DevName"), record.DevName);
+        write.bindValue(QStringLiteral(":DevNo"), record.DevNO);
+        write.bindValue(QStringLiteral(":MacAddr"), record.MacAddr);
+        write.bindValue(QStringLiteral(":IPAddr"), record.IPAddr);
+        write.bindValue(QStringLiteral(":Port"), record.Port);
+        write.bindValue(QStringLiteral(":SubnetMask"), record.SubnetMask);
+        write.bindValue(QStringLiteral(":Gateway"), record.Gateway);
+        write.bindValue(QStringLiteral(":ServerIP"), record.ServerIP);
+        write.bindValue(QStringLiteral(":ServerPort"), record.ServerPort);
     }
-    query.bindValue(QStringLiteral(":SysID"), record.SysID);
-    query.bindValue(QStringLiteral(":DevID"), devId);
-    if (!query.exec() || query.numRowsAffected() != 1)
-        return fail(query);
-    return true;
+    write.bindValue(QStringLiteral(":SysID"), record.SysID);
+    write.bindValue(QStringLiteral(":DevID"), devId);
+    const bool ok = write.exec() && write.numRowsAffected() == 1;
+    if (!ok)
+        fail(write);
+    write.finish();
+    return ok;
 }
 
 bool TDM::BeginWrite(QSqlDatabase &db, QString *error)
@@ -421,10 +443,18 @@ bool TDM::EnrolDevices(const QList<TEnrolment> &devices, int *failed, QString *e
     // A savepoint per device: one refused write undoes that device only, as its own transaction
     // did.
     QSqlQuery control(db);
+    EnrolQueries queries(db);
+    if (!queries.Prepared) {
+        if (error)
+            *error = queries.Insert.lastError().isValid() ? queries.Insert.lastError().text()
+                                                          : QStringLiteral("not prepared");
+        control.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     for (const TEnrolment &device : devices) {
         bool ok = control.exec(QStringLiteral("SAVEPOINT enrol"));
         QString why;
-        ok = ok && Enrol(db, device.Record, device.BindType, &why);
+        ok = ok && Enrol(queries, device.Record, device.BindType, &why);
         if (ok) {
             ok = control.exec(QStringLiteral("RELEASE SAVEPOINT enrol"));
         } else {

@@ -18,6 +18,7 @@ struct TEnrolment
     DeviceRecord Record;
     quint8 BindType = 0;
 };
+Q_DECLARE_TYPEINFO(TEnrolment, Q_RELOCATABLE_TYPE);
 
 // Where the database lives: NetSet.ini section Database. No password here: libpq reads
 // PGPASSWORD or its password file.
@@ -129,7 +130,8 @@ public:
 
 private:
     bool Open(QString *error);
-    bool Enrol(QSqlDatabase &db, const DeviceRecord &record, quint8 bindType, QString *error);
+    struct EnrolQueries;
+    bool Enrol(EnrolQueries &q, const DeviceRecord &record, quint8 bindType, QString *error);
     // The write transaction of an enrolment: a write lock across stations.
     bool BeginWrite(QSqlDatabase &db, QString *error);
 

@@ -134,6 +134,8 @@ struct DeviceRecord
 
     bool operator==(const DeviceRecord &) const = default;
 };
+// Texts and numbers only: lists of records grow by moving memory, not record by record.
+Q_DECLARE_TYPEINFO(DeviceRecord, Q_RELOCATABLE_TYPE);
 
 // bindType 1 (any non-zero value): the MAC text; else the ID in decimal, or the MAC when it is 0.
 QString DeviceKey(const DeviceRecord &record, quint8 bindType);

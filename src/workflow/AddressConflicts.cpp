@@ -10,6 +10,11 @@ const QChar kOwnIdentity = u'\x01';
 
 } // namespace
 
+AddressConflicts::AddressConflicts()
+{
+    Clear();
+}
+
 bool AddressConflicts::Counted(const QString &ip)
 {
     // Devices without an address (dynamic ones still waiting for it) share nothing.
@@ -33,16 +38,34 @@ void AddressConflicts::Count(QHash<QString, int> &counts, const QString &value, 
         counts.erase(it);
 }
 
-bool AddressConflicts::Enter(RowId id, const Stored &stored)
+void AddressConflicts::Add(Bucket &bucket, RowId id, const Stored &stored)
 {
-    if (!Counted(stored.Shown.IP))
-        return false;
-    Bucket &bucket = FBuckets[stored.Shown.IP];
-    const bool before = bucket.Conflicting();
     bucket.Rows.insert(id);
     Count(bucket.Keys, stored.Shown.Key, 1);
     Count(bucket.Macs, stored.Identity, 1);
     Count(bucket.Pairs, PairOf(stored.Shown.Key, stored.Identity), 1);
+}
+
+bool AddressConflicts::Enter(RowId id, const Stored &stored)
+{
+    if (!Counted(stored.Shown.IP))
+        return false;
+    auto it = FBuckets.find(stored.Shown.IP);
+    if (it == FBuckets.end()) {
+        auto single = FSingle.find(stored.Shown.IP);
+        if (single == FSingle.end()) {
+            FSingle.insert(stored.Shown.IP, id);
+            return false;
+        }
+        // A second row shows the address: from now on it is counted in a bucket.
+        const RowId first = *single;
+        FSingle.erase(single);
+        it = FBuckets.insert(stored.Shown.IP, Bucket{});
+        Add(*it, first, FRows.constFind(first).value());
+    }
+    Bucket &bucket = *it;
+    const bool before = bucket.Conflicting();
+    Add(bucket, id, stored);
     FConflictCount += int(bucket.Conflicting()) - int(before);
     return bucket.Rows.size() > 1;
 }
@@ -52,8 +75,12 @@ bool AddressConflicts::Leave(RowId id, const Stored &stored)
     if (!Counted(stored.Shown.IP))
         return false;
     auto it = FBuckets.find(stored.Shown.IP);
-    if (it == FBuckets.end())
+    if (it == FBuckets.end()) {
+        auto single = FSingle.find(stored.Shown.IP);
+        if (single != FSingle.end() && *single == id)
+            FSingle.erase(single);
         return false;
+    }
     Bucket &bucket = *it;
     const bool before = bucket.Conflicting();
     bucket.Rows.erase(id);
@@ -95,7 +122,13 @@ void AddressConflicts::Clear()
 {
     FRows.clear();
     FBuckets.clear();
+    FSingle.clear();
     FConflictCount = 0;
+    // Growing a hash re-hashes every entry at once, a stall in the middle of a large burst; room
+    // for the largest installations costs a few tens of KiB.
+    constexpr qsizetype kReserved = 1 << 16;
+    FRows.reserve(kReserved);
+    FSingle.reserve(kReserved);
 }
 
 int AddressConflicts::Unrelated(const Bucket &bucket, const QString &key,
@@ -178,13 +211,19 @@ QStringList AddressConflicts::UsersOf(const QString &ip, const QString &key, con
         *more = false;
     if (!Counted(ip))
         return {};
+    Bucket one;
     auto bucket = FBuckets.constFind(ip);
-    if (bucket == FBuckets.cend())
-        return {};
+    if (bucket == FBuckets.cend()) {
+        auto single = FSingle.constFind(ip);
+        if (single == FSingle.cend())
+            return {};
+        Add(one, *single, FRows.constFind(*single).value());
+    }
+    const Bucket &users = bucket == FBuckets.cend() ? one : *bucket;
     const QString identity = mac.isEmpty() ? QString(kOwnIdentity) : mac;
-    if (Unrelated(*bucket, key, identity) == 0)
+    if (Unrelated(users, key, identity) == 0)
         return {};
-    return Labels(*bucket, key, identity, RowId(-1), limit, more);
+    return Labels(users, key, identity, RowId(-1), limit, more);
 }
 
 QString AddressConflicts::TakenQuestion(const QString &ip, const QStringList &users, bool more)

@@ -18,6 +18,7 @@ class AddressConflicts
 {
 public:
     using RowId = quint64;
+    AddressConflicts();
 
     struct Entry
     {
@@ -74,6 +75,7 @@ private:
     static bool Counted(const QString &ip);
     static QString PairOf(const QString &key, const QString &identity);
     static void Count(QHash<QString, int> &counts, const QString &value, int delta);
+    static void Add(Bucket &bucket, RowId id, const Stored &stored);
     // Both return true when the address is shown by other rows as well.
     bool Enter(RowId id, const Stored &stored);
     bool Leave(RowId id, const Stored &stored);
@@ -83,5 +85,7 @@ private:
 
     QHash<RowId, Stored> FRows;
     QHash<QString, Bucket> FBuckets;
+    // An address shown by one row only, the usual case, needs no bucket: its row by address.
+    QHash<QString, RowId> FSingle;
     int FConflictCount = 0;
 };

@@ -29,6 +29,21 @@ bool DatagramQueue::Take(ReceivedDatagram *datagram)
     return true;
 }
 
+qsizetype DatagramQueue::TakeUpTo(std::deque<ReceivedDatagram> *out, qsizetype max)
+{
+    std::lock_guard lock(FMutex);
+    qsizetype taken = 0;
+    while (taken < max && !FQueue.empty()) {
+        FBytes -= Cost(FQueue.front());
+        out->push_back(std::move(FQueue.front()));
+        FQueue.pop_front();
+        ++taken;
+    }
+    if (FQueue.empty())
+        FDropping = false;
+    return taken;
+}
+
 void DatagramQueue::Clear()
 {
     std::lock_guard lock(FMutex);

@@ -38,6 +38,10 @@ public:
     Push Add(ReceivedDatagram &&datagram);
     // The oldest waiting datagram; false when none waits.
     bool Take(ReceivedDatagram *datagram);
+    // Up to max of the oldest waiting datagrams, appended to out in order, under one lock: the
+    // reader adds while the window's thread takes, and a lock per datagram made them wait on
+    // each other. Returns how many were taken.
+    qsizetype TakeUpTo(std::deque<ReceivedDatagram> *out, qsizetype max);
     void Clear();
 
     qsizetype Size() const;

@@ -30,6 +30,46 @@ int ColumnAlignment(int column)
 DeviceListModel::DeviceListModel(QObject *parent)
     : QAbstractTableModel(parent), FCaptions(DefaultCaptions())
 {
+    ReserveIndexes();
+    FAnnounceTimer.setSingleShot(true);
+    connect(&FAnnounceTimer, &QTimer::timeout, this, &DeviceListModel::AnnounceRows);
+}
+
+void DeviceListModel::ReserveIndexes()
+{
+    // Growing a hash re-hashes every key at once: in the middle of a large burst that stalled
+    // the window. Room for the largest installations costs a few tens of KiB per hash.
+    FLastByKey.reserve(kReservedRows);
+    FFirstByIP.reserve(kReservedRows);
+}
+
+void DeviceListModel::SetRowAnnounceInterval(int ms)
+{
+    FAnnounceMs = std::max(0, ms);
+    if (FAnnounceMs == 0)
+        AnnounceRows();
+}
+
+void DeviceListModel::AnnounceRows()
+{
+    FAnnounceTimer.stop();
+    if (FVisibleCount >= FRows.size())
+        return;
+    beginInsertRows(QModelIndex(), FVisibleCount, int(FRows.size()) - 1);
+    FVisibleCount = int(FRows.size());
+    endInsertRows();
+    FAnnounced.start();
+}
+
+void DeviceListModel::NewRowsEnded()
+{
+    if (FVisibleCount >= FRows.size() || FAnnounceTimer.isActive())
+        return;
+    const qint64 since = FAnnounced.isValid() ? FAnnounced.elapsed() : FAnnounceMs;
+    if (FAnnounceMs == 0 || since >= FAnnounceMs)
+        AnnounceRows();
+    else
+        FAnnounceTimer.start(int(FAnnounceMs - since));
 }
 
 QStringList DeviceListModel::DefaultCaptions()
@@ -132,11 +172,7 @@ void DeviceListModel::EndBulk()
             emit dataChanged(index(FBulkChangedLo, 0), index(hi, ColumnCount - 1));
         FBulkChangedLo = FBulkChangedHi = -1;
     }
-    if (FVisibleCount < FRows.size()) {
-        beginInsertRows(QModelIndex(), FVisibleCount, int(FRows.size()) - 1);
-        FVisibleCount = int(FRows.size());
-        endInsertRows();
-    }
+    NewRowsEnded();
 }
 
 void DeviceListModel::RowChanged(int row)
@@ -226,6 +262,7 @@ int DeviceListModel::UpsertDevice(const DeviceRecord &record, bool *added)
     if (FBulkDepth > 0) {
         FRows.append(std::move(r));
     } else {
+        AnnounceRows();
         beginInsertRows(QModelIndex(), row, row);
         FRows.append(std::move(r));
         FVisibleCount = int(FRows.size());
@@ -291,12 +328,14 @@ void DeviceListModel::SetPrinted(int row, bool printed)
 
 void DeviceListModel::RemoveDevices()
 {
+    FAnnounceTimer.stop();
     beginResetModel();
     FRows.clear();
     FVisibleCount = 0;
     FLastByKey.clear();
     FFirstByIP.clear();
     FIPIndexStale = false;
+    ReserveIndexes();
     FBulkChangedLo = FBulkChangedHi = -1;
     FConflicts.Clear();
     endResetModel();
@@ -321,6 +360,7 @@ void DeviceListModel::SortByColumn(int column)
 {
     if (column < 0 || column >= ColumnCount)
         return;
+    AnnounceRows();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     // Remember which record each persistent index pointed at, to move it with its row.

@@ -4,8 +4,10 @@
 #include "workflow/AddressConflicts.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
+#include <QTimer>
 
 // One list row: the device's record and the two column texts that may run ahead of it (after a
 // successful single configuration the row shows the new name and IP before the device reports
@@ -18,6 +20,7 @@ struct DeviceRow
     AddressConflicts::RowId Id = 0; // stays with the row while the list is sorted
     QString StateTip; // why the state is what it is (验证失败: the fields that differ)
 };
+Q_DECLARE_TYPEINFO(DeviceRow, Q_RELOCATABLE_TYPE);
 
 // The device list. Rows are matched exactly as the list always matched them (last-to-first by
 // key, first-to-last by IP); the hashes only make those walks cheap for large installations.
@@ -90,6 +93,14 @@ public:
     void BeginBulk();
     void EndBulk();
 
+    // Rows added by brackets are shown at most once per ms (0, the default: at the end of each
+    // bracket). A view lays out all its rows whenever rows are inserted, so a burst of many
+    // short brackets would relayout and repaint a long list over and over; the last rows are
+    // shown at most ms after their bracket ended.
+    void SetRowAnnounceInterval(int ms);
+    // Shows the rows still waiting for the next announcement now.
+    void AnnounceRows();
+
 signals:
     // The number of addresses shown by more than one device changed.
     void ConflictCountChanged(int count);
@@ -99,6 +110,9 @@ private:
     void UpdateConflicts(int row);
     void ConflictsMoved();
     void RebuildIndex();
+    void NewRowsEnded();
+    void ReserveIndexes();
+    static constexpr qsizetype kReservedRows = 1 << 16;
 
     QList<DeviceRow> FRows;
     AddressConflicts FConflicts;
@@ -112,4 +126,7 @@ private:
     int FBulkDepth = 0;
     int FBulkChangedLo = -1;
     int FBulkChangedHi = -1;
+    int FAnnounceMs = 0;
+    QElapsedTimer FAnnounced; // since rows were last shown
+    QTimer FAnnounceTimer;
 };

@@ -3,7 +3,9 @@
 #include "workflow/ColumnFit.h"
 #include "workflow/DeviceListModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QTreeView>
 
 QColor TFailedRowDelegate::WarningColour()
@@ -22,8 +24,84 @@ void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->backgroundBrush = WarningColour();
 }
 
+namespace {
+// Enough for the texts of every row shown at once many times over.
+constexpr qsizetype kLaidOutTexts = 4096;
+// A burst of replies arrives in many short slices; the list shows new rows at most this often.
+constexpr int kRowAnnounceMs = 50;
+} // namespace
+
+const QStaticText &TFailedRowDelegate::LaidOut(const QString &text, const QFont &font) const
+{
+    if (font != FTextsFont || FTexts.size() >= kLaidOutTexts) {
+        FTexts.clear();
+        FTextsFont = font;
+    }
+    auto it = FTexts.find(text);
+    if (it == FTexts.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.prepare(QTransform(), font);
+        it = FTexts.insert(text, laidOut);
+    }
+    return *it;
+}
+
+void TFailedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // Anything but one line of text is the style's to draw.
+    if ((opt.features &
+         (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) ||
+        (opt.state & QStyle::State_Editing) || opt.text.contains(u'\n')) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    QPalette::ColorGroup group =
+        (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const bool selected = opt.state & QStyle::State_Selected;
+    if (!opt.text.isEmpty()) {
+        painter->setPen(
+            opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(opt.font);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QStaticText &text = LaidOut(opt.text, opt.font);
+        const QSize size = text.size().toSize();
+        if (size.width() <= textRect.width()) {
+            painter->drawStaticText(
+                QStyle::alignedRect(opt.direction, opt.displayAlignment, size, textRect).topLeft(),
+                text);
+        } else {
+            painter->drawText(
+                textRect, int(opt.displayAlignment),
+                opt.fontMetrics.elidedText(opt.text, opt.textElideMode, textRect.width()));
+        }
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = opt.palette.color(
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled,
+            selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+}
+
 void SetUpDeviceListView(QTreeView *view, DeviceListModel &model)
 {
+    model.SetRowAnnounceInterval(kRowAnnounceMs);
     view->setModel(&model);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);

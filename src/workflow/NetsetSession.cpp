@@ -173,7 +173,11 @@ void NetsetSession::ProcessReply(const QByteArray &received, const QString &send
     default:
         break;
     }
-    emit CountChanged(FDevices.Count());
+    // Within a receive slice the count is told once, at its end.
+    if (FReplyDepth > 0)
+        FCountToTell = true;
+    else
+        emit CountChanged(FDevices.Count());
 }
 
 int NetsetSession::UpsertReported(const DeviceRecord &record, bool isReport, bool *added)
@@ -232,6 +236,8 @@ void NetsetSession::EndReplies()
     FDevices.EndBulk();
     if (FStore)
         FStore->EndReports();
+    if (FReplyDepth == 0 && std::exchange(FCountToTell, false))
+        emit CountChanged(FDevices.Count());
 }
 
 void NetsetSession::RemoveDevices()

@@ -221,6 +221,7 @@ private:
     QHash<QString, qint64> FHistoryOf; // device key -> ConfigLog entry awaiting its outcome
     QList<ConfigOutcome> FOutcomes;    // decided, not yet written
     int FReplyDepth = 0;
+    bool FCountToTell = false; // a reply of the open receive slice changed what the count shows
     WriteVerifier FVerifier{FDevices, FSender, FTcp};
     QHash<QString, qint64> FVerifyHistoryOf; // device key -> ConfigLog entry awaiting its check
 };

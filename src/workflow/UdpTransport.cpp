@@ -14,6 +14,8 @@ constexpr qint64 kCardLookupLifeMs = 1000;
 // The reader hands over at least this often in a flood that never lets the socket run empty.
 constexpr int kPostEvery = 256;
 constexpr int kReadsPerWake = 4096;
+// Datagrams the window's thread takes from the queue under one lock.
+constexpr qsizetype kTakeAtOnce = 64;
 
 quint16 ReadPort(const QString &key, quint16 def, int lowest)
 {
@@ -238,6 +240,8 @@ void UdpReceiver::Close()
     FThread.join();
     FSocket.Close();
     FQueue.Clear();
+    FInHand.clear();
+    FInHandCount = 0;
 }
 
 void UdpReceiver::SetHandler(Handler handler, std::function<void()> beginSlice,
@@ -331,8 +335,12 @@ int UdpReceiver::DeliverPending(int maxMs)
     clock.start();
     int handled = 0;
     bool begun = false;
-    ReceivedDatagram d;
-    while (!FHeld && FQueue.Take(&d)) {
+    while (!FHeld) {
+        if (FInHand.empty() && FQueue.TakeUpTo(&FInHand, kTakeAtOnce) == 0)
+            break;
+        const ReceivedDatagram d = std::move(FInHand.front());
+        FInHand.pop_front();
+        FInHandCount = qsizetype(FInHand.size());
         if (!begun && FBeginSlice) {
             FBeginSlice();
             begun = true;

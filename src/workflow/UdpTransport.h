@@ -142,7 +142,7 @@ public:
 
     // Handles what has arrived, for at most maxMs; returns how many were handled.
     int DeliverPending(int maxMs = 8);
-    qsizetype Queued() const { return FQueue.Size(); }
+    qsizetype Queued() const { return FQueue.Size() + FInHandCount.load(); }
 
     // What waits is bounded by bytes (DatagramQueue::Cost); what arrives beyond is dropped.
     void SetQueueLimit(qint64 bytes) { FQueue.SetLimit(bytes); }
@@ -163,6 +163,9 @@ private:
     ListenSocket FSocket;
     std::thread FThread;
     DatagramQueue FQueue;
+    // Taken from the queue a few at a time, handled in order before anything newer.
+    std::deque<ReceivedDatagram> FInHand;
+    std::atomic<qsizetype> FInHandCount{0};
     std::atomic<bool> FPosted{false};
     bool FDraining = false;
     bool FHeld = false;

@@ -244,6 +244,23 @@ private slots:
         }
         QCOMPARE(RowTexts(Rows(*dm)), expected);
         QCOMPARE(problems.size(), refusal ? 1 : 0);
+
+        // One slice per device, queued faster than the database thread takes them: slices that
+        // wait join one write, with the same rows and the refusal still told once.
+        ResetRows(*dm, before);
+        problems.clear();
+        {
+            QueuedDeviceStore store(FSettings);
+            store.SetProblemHandler([&](const QString &text) { problems << text; });
+            for (const DeviceRecord &d : devices) {
+                store.BeginReports();
+                store.EnrolDevice(d, quint8(bindType));
+                store.EndReports();
+            }
+            QVERIFY(store.WaitWritten(10000));
+        }
+        QCOMPARE(RowTexts(Rows(*dm)), expected);
+        QCOMPARE(problems.size(), refusal ? 1 : 0);
     }
 
     // The database stops answering: another connection holds SQLite's write lock, or the

@@ -34,6 +34,10 @@
 // each on one half of the test network: eth0 (office, default route, 10.77.0.1/17) towards
 // NAME-dev as above, eth1 (10.77.128.1/17) towards NAME-dev2 (10.77.128.2; 10.77.131.0/24 and
 // 10.77.192.0/18 local).
+//
+// Up(NetnsFixture::FourCards) gives the tool four cards eth0..eth3 on the four quarters of the
+// test network (10.77.Q.1/18 for Q = 0, 64, 128, 192; default route on eth0), each joined to a
+// device namespace of its own (DevNs(0..3)) in which 10.77.Q+16.0/20 is local.
 class NetnsFixture
 {
 public:
@@ -51,7 +55,15 @@ public:
     {
         OneCard,
         TwoCards,
+        FourCards,
     };
+    // Four cards: card k's address and the first of its 4094 device addresses.
+    static QString FourCardAddress(int card) { return QStringLiteral("10.77.%1.1").arg(card * 64); }
+    static QString FourCardRange(int card)
+    {
+        return QStringLiteral("10.77.%1.1").arg(card * 64 + 16);
+    }
+    static constexpr int kFourCardRangeSize = 4094;
 
     NetnsFixture()
     {
@@ -68,9 +80,11 @@ public:
     bool Up(Layout layout = OneCard)
     {
         QProcess p;
-        p.start(QStringLiteral("bash"),
-                {QStringLiteral(NETSET_NETNS_SCRIPT),
-                 layout == TwoCards ? QStringLiteral("up2") : QStringLiteral("up"), FName});
+        p.start(QStringLiteral("bash"), {QStringLiteral(NETSET_NETNS_SCRIPT),
+                                         layout == TwoCards    ? QStringLiteral("up2")
+                                         : layout == FourCards ? QStringLiteral("up4")
+                                                               : QStringLiteral("up"),
+                                         FName});
         const bool finished = p.waitForFinished(30000);
         FError = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         FUnavailable = finished && p.exitCode() == 3;
@@ -98,6 +112,11 @@ public:
     QString ToolNs() const { return FName + QStringLiteral("-tool"); }
     QString DevNs() const { return FName + QStringLiteral("-dev"); }
     QString Dev2Ns() const { return FName + QStringLiteral("-dev2"); }
+    // The device namespace behind card k of the four-card layout.
+    QString DevNs(int card) const
+    {
+        return card == 0 ? DevNs() : FName + QStringLiteral("-dev%1").arg(card + 1);
+    }
 
     // Command prefix that runs a program inside a namespace.
     static QStringList In(const QString &ns) { return {"ip", "netns", "exec", ns}; }

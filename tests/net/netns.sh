@@ -9,6 +9,12 @@
 #                        bridges in NAME-sw; NAME-dev (10.77.0.2/17, the same ranges local as
 #                        above) behind eth0, NAME-dev2 (10.77.128.2/17, 10.77.131.0/24 and
 #                        10.77.192.0/18 local) behind eth1
+#   netns.sh up4 NAME    a tool with four cards, the test network in quarters: NAME-tool has
+#                        eth0..eth3 (10.77.0.1/18, 10.77.64.1/18, 10.77.128.1/18, 10.77.192.1/18;
+#                        the default route on eth0), each joined straight to a device namespace
+#                        NAME-dev, NAME-dev2, NAME-dev3, NAME-dev4 (.2 of its quarter) in which the
+#                        quarter's 10.77.16.0/20, 10.77.80.0/20, 10.77.144.0/20, 10.77.208.0/20 are
+#                        local (4094 device addresses each)
 #   netns.sh down NAME   ends what still runs in them and deletes them all
 #
 # Exit 3 with "unavailable: ..." on stderr when namespaces cannot be made here (tests skip).
@@ -21,7 +27,7 @@ unavailable() {
 }
 
 usage() {
-  echo "usage: netns.sh up|up2|down NAME" >&2
+  echo "usage: netns.sh up|up2|up4|down NAME" >&2
   exit 2
 }
 
@@ -32,6 +38,8 @@ name=$2
 tool=$name-tool
 dev=$name-dev
 dev2=$name-dev2
+dev3=$name-dev3
+dev4=$name-dev4
 sw=$name-sw
 
 [ "$(id -u)" -eq 0 ] || unavailable "network namespaces need root (running as uid $(id -u))"
@@ -42,7 +50,7 @@ exists() { ip netns list | awk '{print $1}' | grep -qx -- "$1"; }
 
 down() {
   local ns pid
-  for ns in "$tool" "$dev" "$dev2" "$sw"; do
+  for ns in "$tool" "$dev" "$dev2" "$dev3" "$dev4" "$sw"; do
     exists "$ns" || continue
     # Only processes inside this test's own namespaces, started for it.
     for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null || true; done
@@ -107,6 +115,30 @@ up2)
   ip -n "$dev2" route add local 10.77.131.0/24 dev lo
   ip -n "$dev2" route add local 10.77.192.0/18 dev lo
   # The office card carries the default route, so a broadcast from 0.0.0.0 leaves by it alone.
+  ip -n "$tool" route add default via 10.77.0.254 dev eth0
+  trap - ERR
+  ;;
+up4)
+  if exists "$tool" || exists "$dev" || exists "$dev2" || exists "$dev3" || exists "$dev4"; then
+    echo "netns.sh: a namespace of $name already exists" >&2
+    exit 1
+  fi
+  trap 'down' ERR
+  ip netns add "$tool" 2>/dev/null || unavailable "cannot create a network namespace (ip netns add failed)"
+  ip -n "$tool" link set lo up
+  card=0
+  for ns in "$dev" "$dev2" "$dev3" "$dev4"; do
+    quarter=$((card * 64))
+    ip netns add "$ns"
+    ip -n "$tool" link add "eth$card" type veth peer name eth0 netns "$ns"
+    ip -n "$ns" link set lo up
+    ip -n "$tool" addr add "10.77.$quarter.1/18" dev "eth$card"
+    ip -n "$ns" addr add "10.77.$quarter.2/18" dev eth0
+    ip -n "$tool" link set "eth$card" up
+    ip -n "$ns" link set eth0 up
+    ip -n "$ns" route add local "10.77.$((quarter + 16)).0/20" dev lo
+    card=$((card + 1))
+  done
   ip -n "$tool" route add default via 10.77.0.254 dev eth0
   trap - ERR
   ;;
