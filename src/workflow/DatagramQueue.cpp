@@ -16,6 +16,28 @@ DatagramQueue::Push DatagramQueue::Add(ReceivedDatagram &&datagram)
     return Push::Queued;
 }
 
+qsizetype DatagramQueue::AddMany(std::vector<ReceivedDatagram> *batch, bool *firstDrop)
+{
+    qsizetype queued = 0;
+    std::lock_guard lock(FMutex);
+    for (ReceivedDatagram &d : *batch) {
+        const qint64 cost = Cost(d);
+        if (FBytes + cost > FLimit) {
+            ++FDropped;
+            if (!FDropping) {
+                FDropping = true;
+                *firstDrop = true;
+            }
+            continue;
+        }
+        FBytes += cost;
+        FQueue.push_back(std::move(d));
+        ++queued;
+    }
+    batch->clear();
+    return queued;
+}
+
 bool DatagramQueue::Take(ReceivedDatagram *datagram)
 {
     std::lock_guard lock(FMutex);

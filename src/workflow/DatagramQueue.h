@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <mutex>
+#include <vector>
 
 // One datagram as the listener received it, with the card it arrived on.
 struct ReceivedDatagram
@@ -36,6 +37,9 @@ public:
     explicit DatagramQueue(qint64 limitBytes = kDefaultLimitBytes) : FLimit(limitBytes) {}
 
     Push Add(ReceivedDatagram &&datagram);
+    // Adds a batch under one lock (emptying it); tells how many were queued and whether this
+    // batch began a run of drops.
+    qsizetype AddMany(std::vector<ReceivedDatagram> *batch, bool *firstDrop);
     // The oldest waiting datagram; false when none waits.
     bool Take(ReceivedDatagram *datagram);
     // Up to max of the oldest waiting datagrams, appended to out in order, under one lock: the

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The listener's socket: 0.0.0.0:port for this process alone, with a receive buffer large enough
 // for a burst, telling for each datagram the card it arrived on. Every system call of the
@@ -26,9 +27,11 @@ public:
     bool WaitReadable();
     // From any thread: ends a WaitReadable that blocks now or comes later.
     void Interrupt();
-    // Takes one waiting datagram without blocking; false when none waits. A datagram longer than
-    // 2,048 bytes is cut to that length.
-    bool Read(ReceivedDatagram *datagram);
+    // Takes up to kReadBatch waiting datagrams in one system call without blocking and appends
+    // them to *out; returns how many (0 when none waits). A datagram longer than 2,048 bytes is
+    // cut to that length.
+    static constexpr int kReadBatch = 64;
+    int ReadMany(std::vector<ReceivedDatagram> *out);
 
 private:
     struct Impl;

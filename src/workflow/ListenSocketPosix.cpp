@@ -31,7 +31,12 @@ struct ListenSocket::Impl
 {
     int Socket = -1;
     int WakePipe[2] = {-1, -1};
-    char Buffer[kUdpReceiveBufferSize];
+    // One buffer, address and control block per datagram of a batched read.
+    char Buffers[kReadBatch][kUdpReceiveBufferSize];
+    sockaddr_in From[kReadBatch];
+    alignas(cmsghdr) char Control[kReadBatch][CMSG_SPACE(sizeof(in_pktinfo))];
+    iovec Io[kReadBatch];
+    mmsghdr Messages[kReadBatch];
     QElapsedTimer Clock;
     struct CardName
     {
@@ -171,34 +176,41 @@ void ListenSocket::Interrupt()
     }
 }
 
-bool ListenSocket::Read(ReceivedDatagram *datagram)
+int ListenSocket::ReadMany(std::vector<ReceivedDatagram> *out)
 {
-    sockaddr_in from{};
-    iovec io{F->Buffer, sizeof F->Buffer};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    msghdr message{};
-    message.msg_name = &from;
-    message.msg_namelen = sizeof from;
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(F->Socket, &message, MSG_DONTWAIT);
-    if (n < 0)
-        return false;
-    datagram->Bytes = QByteArray(F->Buffer, n);
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-    datagram->Sender = QString::fromLatin1(text);
-    datagram->Card.clear();
-    datagram->LocalAddress.clear();
-    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
-            continue;
-        in_pktinfo info;
-        std::memcpy(&info, CMSG_DATA(c), sizeof info);
-        datagram->Card = F->NameOf(info.ipi_ifindex);
-        datagram->LocalAddress = F->TextOf(info.ipi_spec_dst);
+    // A burst of replies arrives faster than one system call per datagram can take it.
+    Impl &f = *F;
+    for (int i = 0; i < kReadBatch; ++i) {
+        f.Io[i] = {f.Buffers[i], sizeof f.Buffers[i]};
+        msghdr &m = f.Messages[i].msg_hdr;
+        m = msghdr{};
+        m.msg_name = &f.From[i];
+        m.msg_namelen = sizeof f.From[i];
+        m.msg_iov = &f.Io[i];
+        m.msg_iovlen = 1;
+        m.msg_control = f.Control[i];
+        m.msg_controllen = sizeof f.Control[i];
+        f.Messages[i].msg_len = 0;
     }
-    return true;
+    const int n = ::recvmmsg(f.Socket, f.Messages, kReadBatch, MSG_DONTWAIT, nullptr);
+    if (n <= 0)
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        msghdr &m = f.Messages[i].msg_hdr;
+        ReceivedDatagram d;
+        d.Bytes = QByteArray(f.Buffers[i], qsizetype(f.Messages[i].msg_len));
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &f.From[i].sin_addr, text, sizeof text);
+        d.Sender = QString::fromLatin1(text);
+        for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
+                continue;
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            d.Card = f.NameOf(info.ipi_ifindex);
+            d.LocalAddress = f.TextOf(info.ipi_spec_dst);
+        }
+        out->push_back(std::move(d));
+    }
+    return n;
 }

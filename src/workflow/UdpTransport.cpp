@@ -265,22 +265,24 @@ void UdpReceiver::SetDatagramHandler(DatagramHandler handler, std::function<void
 
 void UdpReceiver::ReadLoop()
 {
-    ReceivedDatagram d;
+    std::vector<ReceivedDatagram> batch;
+    batch.reserve(ListenSocket::kReadBatch);
     while (FSocket.WaitReadable()) {
-        int queued = 0;
+        qsizetype queued = 0;
+        qsizetype sincePost = 0;
         bool firstDrop = false;
         // Back to the wait now and then, which also notices Close() during an endless flood.
-        for (int read = 0; read < kReadsPerWake && FSocket.Read(&d); ++read) {
-            switch (FQueue.Add(std::move(d))) {
-            case DatagramQueue::Push::Queued:
-                if (++queued % kPostEvery == 0)
-                    Post();
+        for (int read = 0; read < kReadsPerWake;) {
+            const int n = FSocket.ReadMany(&batch);
+            if (n == 0)
                 break;
-            case DatagramQueue::Push::FirstDrop:
-                firstDrop = true;
-                break;
-            case DatagramQueue::Push::Dropped:
-                break;
+            read += n;
+            const qsizetype added = FQueue.AddMany(&batch, &firstDrop);
+            queued += added;
+            sincePost += added;
+            if (sincePost >= kPostEvery) {
+                sincePost = 0;
+                Post();
             }
         }
         if (firstDrop)
