@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include <memory>
+
 #ifndef NETSET_LIB_FROM_BIN
 #define NETSET_LIB_FROM_BIN "../lib/netset"
 #endif
@@ -18,6 +20,8 @@ const QString kFileName = QStringLiteral("libnetset-ondemand.so");
 
 struct Loaded
 {
+    // Kept for the rest of the run (its calls are used from anywhere); ~QLibrary does not unload.
+    std::unique_ptr<QLibrary> Library;
     const OnDemandApi *Api = nullptr;
     QString Problem;
 };
@@ -47,18 +51,16 @@ Loaded Load()
         const QString path = QDir(folder).filePath(kFileName);
         if (!QFileInfo::exists(path))
             continue;
-        // Kept loaded for the rest of the run: its calls are used from anywhere.
-        auto *library = new QLibrary(path);
+        auto library = std::make_unique<QLibrary>(path);
         const auto entry =
             reinterpret_cast<OnDemandApiEntry>(library->resolve("netset_ondemand_api"));
         const OnDemandApi *api = entry ? entry() : nullptr;
         if (api && api->Version == OnDemandApi::kVersion)
-            return {api, QString()};
+            return {std::move(library), api, QString()};
         problem = entry ? QStringLiteral("%1: another version").arg(path) : library->errorString();
         library->unload();
-        delete library;
     }
-    return {nullptr,
+    return {nullptr, nullptr,
             QCoreApplication::translate("untRes", "无法载入 %1：%2").arg(kFileName, problem)};
 }
 
