@@ -3,6 +3,7 @@
 // used can be chosen.
 #include "../net/DevsimProcess.h"
 #include "../net/NetnsFixture.h"
+#include "CliTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,32 +20,6 @@ namespace {
 const QString kCli = QStringLiteral(NETSET_BUILD_DIR "/netset-cli");
 constexpr int kOffice = 3;
 constexpr int kCable = 5;
-
-// A program folder with the shipped database and the given NetSet.ini.
-struct ProgramFolder
-{
-    QTemporaryDir Dir;
-    explicit ProgramFolder(const QByteArray &ini)
-    {
-        QDir(Dir.path()).mkpath("DATA");
-        QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
-                    Dir.filePath("DATA/data_NetSet.db"));
-        QFile f(Dir.filePath("NetSet.ini"));
-        f.open(QIODevice::WriteOnly);
-        f.write(ini);
-    }
-    bool Sql(const QString &statement)
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_cli_cards");
-            db.setDatabaseName(Dir.filePath("DATA/data_NetSet.db"));
-            ok = db.open() && QSqlQuery(db).exec(statement);
-        }
-        QSqlDatabase::removeDatabase("tst_cli_cards");
-        return ok;
-    }
-};
 
 struct Result
 {

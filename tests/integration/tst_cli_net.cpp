@@ -2,6 +2,7 @@
 // namespaces, TCP on loopback.
 #include "../FullDisk.h"
 #include "../net/NetnsFixture.h"
+#include "CliTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,55 +34,6 @@ QString Fixture(const char *name)
 {
     return QStringLiteral(NETSET_FIXTURES "/integration/") + name;
 }
-
-// A program folder with the shipped database and the given NetSet.ini.
-struct ProgramFolder
-{
-    QTemporaryDir Dir;
-    explicit ProgramFolder(const QByteArray &ini = QByteArray())
-    {
-        QDir(Dir.path()).mkpath("DATA");
-        QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
-                    Dir.filePath("DATA/data_NetSet.db"));
-        QDir(Dir.path()).mkpath("report");
-        QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/report/print.fr3"),
-                    Dir.filePath("report/print.fr3"));
-        QFile f(Dir.filePath("NetSet.ini"));
-        f.open(QIODevice::WriteOnly);
-        f.write(ini);
-    }
-    QProcessEnvironment Env() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("NETSET_HOME", Dir.path());
-        return env;
-    }
-    bool Sql(const QString &statement)
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_cli_net");
-            db.setDatabaseName(Dir.filePath("DATA/data_NetSet.db"));
-            ok = db.open() && QSqlQuery(db).exec(statement);
-        }
-        QSqlDatabase::removeDatabase("tst_cli_net");
-        return ok;
-    }
-    // Rows of a table, -1 when it cannot be read.
-    int Count(const QString &table)
-    {
-        int count = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_cli_net");
-            db.setDatabaseName(Dir.filePath("DATA/data_NetSet.db"));
-            QSqlQuery q(db);
-            if (db.open() && q.exec("select count(*) from " + table) && q.next())
-                count = q.value(0).toInt();
-        }
-        QSqlDatabase::removeDatabase("tst_cli_net");
-        return count;
-    }
-};
 
 // A folder made read-only for the length of a test: a read-only bind mount as root (who may
 // write anything else), the permission bits otherwise.
@@ -232,15 +184,6 @@ QMap<QString, int> Applied(const QHash<QString, QJsonObject> &devices)
             out.insert(it.key(), n);
     return out;
 }
-
-#define NETNS_OR_SKIP(net)                                                                         \
-    do {                                                                                           \
-        if (!(net).Up()) {                                                                         \
-            if ((net).Unavailable())                                                               \
-                QSKIP(qPrintable((net).Error()));                                                  \
-            QFAIL(qPrintable((net).Error()));                                                      \
-        }                                                                                          \
-    } while (0)
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // values, answer but keep their old ones, or go silent after answering; over UDP broadcast and
 // over TCP, inside a private pair of network namespaces.
 #include "../net/NetnsFixture.h"
+#include "CliTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,32 +20,6 @@ namespace {
 
 const QString kCli = QStringLiteral(NETSET_BUILD_DIR "/netset-cli");
 const QString kDevices = QStringLiteral(NETSET_FIXTURES "/integration/netns-verify.json");
-
-// A program folder with the shipped database and the given NetSet.ini.
-struct ProgramFolder
-{
-    QTemporaryDir Dir;
-    explicit ProgramFolder(const QByteArray &ini = QByteArray())
-    {
-        QDir(Dir.path()).mkpath("DATA");
-        QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"),
-                    Dir.filePath("DATA/data_NetSet.db"));
-        QFile f(Dir.filePath("NetSet.ini"));
-        f.open(QIODevice::WriteOnly);
-        f.write(ini);
-    }
-    bool Sql(const QString &statement)
-    {
-        bool ok = false;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_cli_verify");
-            db.setDatabaseName(Dir.filePath("DATA/data_NetSet.db"));
-            ok = db.open() && QSqlQuery(db).exec(statement);
-        }
-        QSqlDatabase::removeDatabase("tst_cli_verify");
-        return ok;
-    }
-};
 
 struct Result
 {
@@ -91,15 +66,6 @@ const QString kKeeps = QStringLiteral("02-00-00-00-03-02");
 const QString kSilent = QStringLiteral("02-00-00-00-03-03");
 
 const QString kNoReport = QStringLiteral("验证失败：设备在时限内未报告");
-
-#define NETNS_OR_SKIP(net)                                                                         \
-    do {                                                                                           \
-        if (!(net).Up()) {                                                                         \
-            if ((net).Unavailable())                                                               \
-                QSKIP(qPrintable((net).Error()));                                                  \
-            QFAIL(qPrintable((net).Error()));                                                      \
-        }                                                                                          \
-    } while (0)
 
 } // namespace
 
