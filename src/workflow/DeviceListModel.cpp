@@ -61,6 +61,20 @@ void DeviceListModel::AnnounceRows()
     FAnnounced.start();
 }
 
+void DeviceListModel::CaughtUp()
+{
+    if (FBulkDepth > 0 || FVisibleCount >= FRows.size())
+        return;
+    const qint64 since = FAnnounced.isValid() ? FAnnounced.elapsed() : FCaughtUpMs;
+    if (since >= FCaughtUpMs) {
+        AnnounceRows();
+        return;
+    }
+    const int wait = int(FCaughtUpMs - since);
+    if (!FAnnounceTimer.isActive() || FAnnounceTimer.remainingTime() > wait)
+        FAnnounceTimer.start(wait);
+}
+
 void DeviceListModel::NewRowsEnded()
 {
     if (FVisibleCount >= FRows.size() || FAnnounceTimer.isActive())

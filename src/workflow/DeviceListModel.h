@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+
 // One list row: the device's record and the two column texts that may run ahead of it (after a
 // successful single configuration the row shows the new name and IP before the device reports
 // them itself).
@@ -98,6 +100,12 @@ public:
     // short brackets would relayout and repaint a long list over and over; the last rows are
     // shown at most ms after their bracket ended.
     void SetRowAnnounceInterval(int ms);
+    // Once nothing more waits to be listed (a burst has been read to its end), the rows still
+    // waiting are shown at most ms after the previous announcement rather than the interval
+    // above (0, the default: at once).
+    void SetCaughtUpInterval(int ms) { FCaughtUpMs = std::max(0, ms); }
+    // Told at the end of a bracket when no more replies wait to be handled.
+    void CaughtUp();
     // Shows the rows still waiting for the next announcement now.
     void AnnounceRows();
 
@@ -127,6 +135,7 @@ private:
     int FBulkChangedLo = -1;
     int FBulkChangedHi = -1;
     int FAnnounceMs = 0;
+    int FCaughtUpMs = 0;
     QElapsedTimer FAnnounced; // since rows were last shown
     QTimer FAnnounceTimer;
 };

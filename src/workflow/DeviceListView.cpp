@@ -29,6 +29,8 @@ namespace {
 constexpr qsizetype kLaidOutTexts = 4096;
 // A burst of replies arrives in many short slices; the list shows new rows at most this often.
 constexpr int kRowAnnounceMs = 50;
+// Once the burst has been read, its last rows are shown this soon after the previous ones.
+constexpr int kCaughtUpMs = 10;
 } // namespace
 
 const QStaticText &TFailedRowDelegate::LaidOut(const QString &text, const QFont &font) const
@@ -102,6 +104,7 @@ void TFailedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 void SetUpDeviceListView(QTreeView *view, DeviceListModel &model)
 {
     model.SetRowAnnounceInterval(kRowAnnounceMs);
+    model.SetCaughtUpInterval(kCaughtUpMs);
     view->setModel(&model);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);

@@ -38,7 +38,13 @@ void NetsetCore::Connect()
                 FObserver(d.Bytes, d.Sender);
             FSession.ProcessReply(d.Bytes, d.Sender, d.Card, d.LocalAddress);
         },
-        [this] { FSession.BeginReplies(); }, [this] { FSession.EndReplies(); });
+        [this] { FSession.BeginReplies(); },
+        [this] {
+            FSession.EndReplies();
+            // The end of a burst: its last rows need not wait for the list's next announcement.
+            if (FReceiver.Queued() == 0)
+                FSession.Devices().CaughtUp();
+        });
     // A batch run is one pass: the replies to its frames are handled after it, in order.
     connect(&FSession, &NetsetSession::HoldReplies, this,
             [this](bool hold) { FReceiver.SetHeld(hold); });

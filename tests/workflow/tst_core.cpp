@@ -61,6 +61,38 @@ private slots:
         QCOMPARE(store.Ended, store.Begun);
         core.Close();
     }
+
+    // Once the listener has handed over everything that came, the last rows are shown without
+    // waiting for the list's next announcement.
+    void rowsShownOnceNothingWaits()
+    {
+        FakePrompts prompts;
+        FakeSender sender;
+        FakeTcpClient tcp;
+        NetsetCore core(prompts, sender, tcp, nullptr);
+        DeviceListModel &list = core.Session().Devices();
+        list.SetRowAnnounceInterval(600000);
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        QString error;
+        QVERIFY2(core.OpenListener(port, &error), qPrintable(error));
+        QUdpSocket device;
+        for (quint32 id : {1u, 2u}) {
+            const QByteArray report =
+                EncodeReport(SampleDevice({.DevID = id,
+                                           .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(id),
+                                           .IPAddr = QStringLiteral("127.0.0.1")}),
+                             "ABC");
+            QCOMPARE(device.writeDatagram(report, QHostAddress::LocalHost, port), report.size());
+            QTRY_COMPARE(list.Count(), int(id));
+        }
+        QTRY_COMPARE(list.rowCount(), 2);
+        core.Close();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -2,6 +2,7 @@
 #include "workflow/DeviceListModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +163,45 @@ private slots:
         QCOMPARE(m.rowCount(), 51);
         QCOMPARE(m.index(8, 2).data().toString(), QString("10.0.7.7"));
         QCOMPARE(m.index(0, 2).data().toString(), QString("10.0.0.2"));
+    }
+
+    // Rows of later brackets wait for the next announcement, unless nothing more waits to be
+    // listed: then they are shown once the caught-up interval has passed, long before the next.
+    void caughtUpShowsWaitingRows_data()
+    {
+        QTest::addColumn<int>("caughtUpMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after its interval") << 30;
+    }
+    void caughtUpShowsWaitingRows()
+    {
+        QFETCH(int, caughtUpMs);
+        DeviceListModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.SetRowAnnounceInterval(60000);
+        m.SetCaughtUpInterval(caughtUpMs);
+        m.BeginBulk();
+        m.UpsertDevice(Device("A"));
+        m.EndBulk();
+        QCOMPARE(m.rowCount(), 1); // the first announcement is not held back
+        m.BeginBulk();
+        m.UpsertDevice(Device("B", "10.0.0.2"));
+        m.CaughtUp(); // inside a bracket: nothing is shown before it closes
+        QCOMPARE(m.rowCount(), 1);
+        m.UpsertDevice(Device("C", "10.0.0.3"));
+        m.EndBulk();
+        QCOMPARE(m.rowCount(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        m.CaughtUp();
+        if (caughtUpMs == 0)
+            QCOMPARE(m.rowCount(), 3);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m.rowCount(), 3, 10000);
+        QVERIFY(clock.elapsed() >= caughtUpMs - 1);
+        QCOMPARE(Column(m, 2), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+        m.CaughtUp(); // nothing waiting: no empty announcement
+        QCOMPARE(m.rowCount(), 3);
     }
 
     // Steps "KEY MAC IP NAME" add or update a row (upsert), "=KEY IP" shows a new IP on the row
