@@ -61,7 +61,7 @@ bool AddressConflicts::Enter(RowId id, const Stored &stored)
         const RowId first = *single;
         FSingle.erase(single);
         it = FBuckets.insert(stored.Shown.IP, Bucket{});
-        Add(*it, first, FRows.constFind(first).value());
+        Add(*it, first, *Find(first));
     }
     Bucket &bucket = *it;
     const bool before = bucket.Conflicting();
@@ -94,40 +94,74 @@ bool AddressConflicts::Leave(RowId id, const Stored &stored)
     return shared;
 }
 
-bool AddressConflicts::Set(RowId id, const Entry &entry)
+const AddressConflicts::Stored *AddressConflicts::Find(RowId id) const
 {
-    Stored stored{entry, entry.Mac.isEmpty() ? kOwnIdentity + QString::number(id) : entry.Mac};
-    bool others = false;
-    auto it = FRows.find(id);
-    if (it != FRows.end()) {
-        others = Leave(id, *it);
-        *it = stored;
-    } else {
-        FRows.insert(id, stored);
+    if (id >= FFirstId && id - FFirstId < FRows.size()) {
+        const Stored &row = FRows[size_t(id - FFirstId)];
+        return row.Present ? &row : nullptr;
     }
-    return Enter(id, stored) || others;
+    const auto it = FOtherRows.constFind(id);
+    return it == FOtherRows.cend() ? nullptr : &*it;
+}
+
+AddressConflicts::Stored &AddressConflicts::Insert(RowId id, Stored &&stored)
+{
+    stored.Present = true;
+    if (FRows.empty() && FOtherRows.isEmpty())
+        FFirstId = id;
+    if (id >= FFirstId && id - FFirstId == FRows.size())
+        return FRows.emplace_back(std::move(stored));
+    if (id >= FFirstId && id - FFirstId < FRows.size())
+        return FRows[size_t(id - FFirstId)] = std::move(stored);
+    return *FOtherRows.insert(id, std::move(stored));
+}
+
+void AddressConflicts::Erase(RowId id)
+{
+    if (id >= FFirstId && id - FFirstId < FRows.size())
+        FRows[size_t(id - FFirstId)] = Stored{};
+    else
+        FOtherRows.remove(id);
+}
+
+bool AddressConflicts::Set(RowId id, Entry entry)
+{
+    QString identity = entry.Mac.isEmpty() ? kOwnIdentity + QString::number(id) : entry.Mac;
+    Stored stored{std::move(entry), std::move(identity)};
+    bool others = false;
+    Stored *row = Find(id);
+    if (row) {
+        others = Leave(id, *row);
+        stored.Present = true;
+        *row = std::move(stored);
+    } else {
+        row = &Insert(id, std::move(stored));
+    }
+    return Enter(id, *row) || others;
 }
 
 bool AddressConflicts::Remove(RowId id)
 {
-    auto it = FRows.find(id);
-    if (it == FRows.end())
+    const Stored *row = Find(id);
+    if (!row)
         return false;
-    const bool others = Leave(id, *it);
-    FRows.erase(it);
+    const bool others = Leave(id, *row);
+    Erase(id);
     return others;
 }
 
 void AddressConflicts::Clear()
 {
     FRows.clear();
+    FOtherRows.clear();
+    FFirstId = 0;
     FBuckets.clear();
     FSingle.clear();
     FConflictCount = 0;
     // Growing a hash re-hashes every entry at once, a stall in the middle of a large burst; room
     // for the largest installations costs a few tens of KiB.
     constexpr qsizetype kReserved = 1 << 16;
-    FRows.reserve(kReserved);
+    FRows.reserve(size_t(kReserved));
     FSingle.reserve(kReserved);
 }
 
@@ -142,8 +176,8 @@ int AddressConflicts::Unrelated(const Bucket &bucket, const QString &key,
 
 bool AddressConflicts::IsConflicting(RowId id) const
 {
-    auto row = FRows.constFind(id);
-    if (row == FRows.cend() || !Counted(row->Shown.IP))
+    const Stored *row = Find(id);
+    if (!row || !Counted(row->Shown.IP))
         return false;
     auto bucket = FBuckets.constFind(row->Shown.IP);
     return bucket != FBuckets.cend() && Unrelated(*bucket, row->Shown.Key, row->Identity) > 0;
@@ -161,7 +195,7 @@ QStringList AddressConflicts::Labels(const Bucket &bucket, const QString &key,
     for (RowId other : bucket.Rows) {
         if (other == except)
             continue;
-        const Stored &o = FRows.constFind(other).value();
+        const Stored &o = *Find(other);
         if (o.Shown.Key == key || o.Identity == identity || seen.contains(o.Shown.Label))
             continue;
         if (labels.size() >= limit) {
@@ -181,7 +215,7 @@ QStringList AddressConflicts::OthersOf(RowId id, int limit, bool *more) const
         *more = false;
     if (!IsConflicting(id))
         return {};
-    const Stored &row = FRows.constFind(id).value();
+    const Stored &row = *Find(id);
     return Labels(FBuckets.constFind(row.Shown.IP).value(), row.Shown.Key, row.Identity, id, limit,
                   more);
 }
@@ -217,7 +251,7 @@ QStringList AddressConflicts::UsersOf(const QString &ip, const QString &key, con
         auto single = FSingle.constFind(ip);
         if (single == FSingle.cend())
             return {};
-        Add(one, *single, FRows.constFind(*single).value());
+        Add(one, *single, *Find(*single));
     }
     const Bucket &users = bucket == FBuckets.cend() ? one : *bucket;
     const QString identity = mac.isEmpty() ? QString(kOwnIdentity) : mac;

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 // Which listed devices share an IP address. Two rows conflict when they show the same address and
 // are different devices: their keys differ and so do their MAC addresses (one device found both
@@ -31,7 +33,7 @@ public:
     // Adds the row or replaces what is known of it (a new report, a new IP after a write).
     // Both return true when the marks of other rows may have changed too (the row left or joined
     // an address that other rows show), so a view repaints more than the row itself.
-    bool Set(RowId id, const Entry &entry);
+    bool Set(RowId id, Entry entry);
     bool Remove(RowId id);
     void Clear();
 
@@ -70,6 +72,7 @@ private:
     {
         Entry Shown;
         QString Identity; // the MAC, or a text of its own when the MAC is empty
+        bool Present = false;
     };
 
     static bool Counted(const QString &ip);
@@ -83,7 +86,18 @@ private:
     QStringList Labels(const Bucket &bucket, const QString &key, const QString &identity,
                        RowId except, int limit, bool *more) const;
 
-    QHash<RowId, Stored> FRows;
+    const Stored *Find(RowId id) const;
+    Stored *Find(RowId id) { return const_cast<Stored *>(std::as_const(*this).Find(id)); }
+    // id is not stored yet; the reference stays valid until the next row is added.
+    Stored &Insert(RowId id, Stored &&stored);
+    void Erase(RowId id);
+
+    // The rows by id. Ids are handed out one after another as rows are added, so from the
+    // first one seen they index a vector (no hashing, no scattered nodes per row); an id out of
+    // that run is kept in FOtherRows.
+    std::vector<Stored> FRows;
+    RowId FFirstId = 0;
+    QHash<RowId, Stored> FOtherRows;
     QHash<QString, Bucket> FBuckets;
     // An address shown by one row only, the usual case, needs no bucket: its row by address.
     QHash<QString, RowId> FSingle;

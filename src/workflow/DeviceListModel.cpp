@@ -209,10 +209,10 @@ bool DeviceListModel::IsConflicting(int row) const
 void DeviceListModel::UpdateConflicts(int row)
 {
     const DeviceRow &r = FRows.at(row);
-    const AddressConflicts::Entry entry{
+    AddressConflicts::Entry entry{
         r.Record.SysID, r.Record.MacAddr,
         AddressConflicts::DeviceLabel(r.Caption, r.Record.DevID, r.Record.MacAddr), r.IPText};
-    if (FConflicts.Set(r.Id, entry))
+    if (FConflicts.Set(r.Id, std::move(entry)))
         ConflictsMoved();
     if (FConflicts.ConflictCount() != FShownConflictCount) {
         FShownConflictCount = FConflicts.ConflictCount();

@@ -103,6 +103,20 @@ private slots:
             << QStringList{ab.at(0), ab.at(1), "3: IP 地址冲突：与 D 相同",
                            "4: IP 地址冲突：与 C 相同"}
             << 2;
+        // Rows are found by id whatever order or gaps the ids come in, and after a removal.
+        QTest::newRow("ids out of order, with gaps, removed and set again")
+            << QStringList{"set 4 K4 M4 D 10.0.0.3",
+                           "set 5 K5 M5 E 10.0.0.9",
+                           "set 9 K9 M9 I 10.0.0.3",
+                           "set 2 K2 M2 B 10.0.0.9",
+                           "remove 4",
+                           "set 6 K6 M6 F 10.0.0.3",
+                           "set 4 K4 M4 D 10.0.0.5",
+                           "remove 2",
+                           "set 2 K2 M2 B 10.0.0.5"}
+            << QStringList{"2: IP 地址冲突：与 D 相同", "4: IP 地址冲突：与 B 相同",
+                           "6: IP 地址冲突：与 I 相同", "9: IP 地址冲突：与 F 相同"}
+            << 2;
         QTest::newRow("no address shares nothing")
             << QStringList{"set 1 K1 M1 A -", "set 2 K2 M2 B -", "set 3 K3 M3 C 0.0.0.0",
                            "set 4 K4 M4 D 0.0.0.0"}
