@@ -58,7 +58,10 @@ void QueuedDeviceStore::EndReports()
 {
     if (FDepth == 0 || --FDepth > 0 || FGathered.isEmpty())
         return;
+    const qsizetype gathered = FGathered.size();
     QueueEnrolments(std::exchange(FGathered, {}));
+    // The next slice is likely as large: no growing record by record.
+    FGathered.reserve(gathered);
 }
 
 void QueuedDeviceStore::QueueEnrolments(QList<TEnrolment> devices)
