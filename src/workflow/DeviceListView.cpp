@@ -27,8 +27,10 @@ void TFailedRowDelegate::initStyleOption(QStyleOptionViewItem *option,
 namespace {
 // Enough for the texts of every row shown at once many times over.
 constexpr qsizetype kLaidOutTexts = 4096;
-// A burst of replies arrives in many short slices; the list shows new rows at most this often.
-constexpr int kRowAnnounceMs = 50;
+// A burst of replies arrives in many short slices; the list shows new rows at most this often
+// while more wait (each showing relayouts and repaints the list: the window's thread then
+// falls further behind the burst).
+constexpr int kRowAnnounceMs = 100;
 // Once the burst has been read, its last rows are shown this soon after the previous ones.
 constexpr int kCaughtUpMs = 10;
 } // namespace
