@@ -301,8 +301,37 @@ QString DevIDColumnText(quint32 devId)
     return devId == 0 ? QString() : QString::number(devId);
 }
 
+namespace {
+
+// The mask, gateway and server of a burst's devices are mostly the same few addresses: the text
+// of the address a field held in the last report decoded on this thread is shared, not made anew
+// (fewer allocations and less memory per listed device).
+class RepeatedIPText
+{
+public:
+    QString Of(const quint8 *bytes4)
+    {
+        quint32 value;
+        std::memcpy(&value, bytes4, 4);
+        if (!FValid || value != FValue) {
+            FText = BytesToIPText(bytes4);
+            FValue = value;
+            FValid = true;
+        }
+        return FText;
+    }
+
+private:
+    quint32 FValue = 0;
+    bool FValid = false;
+    QString FText;
+};
+
+} // namespace
+
 DeviceRecord DecodeReport(const QByteArray &received, quint8 bindType)
 {
+    thread_local RepeatedIPText mask, gateway, server;
     const QByteArray image = ReplyImage(received, kReportImageSize);
     DeviceRecord record;
     record.DevName = BytesToText(image.constData() + 34, 15);
@@ -310,9 +339,9 @@ DeviceRecord DecodeReport(const QByteArray &received, quint8 bindType)
     record.IPAddr = BytesToIPText(Bytes(image, 56));
     record.Flags = ByteAt(image, 76) & 0x7F;
     record.DevID = Read32(image, 141);
-    record.SubnetMask = BytesToIPText(Bytes(image, 60));
-    record.Gateway = BytesToIPText(Bytes(image, 64));
-    record.ServerIP = BytesToIPText(Bytes(image, 68));
+    record.SubnetMask = mask.Of(Bytes(image, 60));
+    record.Gateway = gateway.Of(Bytes(image, 64));
+    record.ServerIP = server.Of(Bytes(image, 68));
     record.Port = Read16(image, 72);
     record.ServerPort = Read16(image, 74);
     record.BaudIndex = ByteAt(image, 140);

@@ -294,6 +294,42 @@ private slots:
         QVERIFY(!r.Printed);
     }
 
+    // Reports one after another, the addresses of each read as its own whatever came before.
+    void decodeReportsInTurn_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // mask, gateway, server of each report in turn
+        QTest::newRow("same addresses")
+            << QStringList{"FFFFFF00 C0A80101 C0A8010A", "FFFFFF00 C0A80101 C0A8010A"};
+        QTest::newRow("each field changing in turn")
+            << QStringList{"FFFFFF00 C0A80101 C0A8010A", "FFFF0000 C0A80101 C0A8010A",
+                           "FFFF0000 0A000001 C0A8010A", "FFFF0000 0A000001 00000000",
+                           "FFFFFF00 C0A80101 C0A8010A"};
+        QTest::newRow("one field's address in another")
+            << QStringList{"C0A80101 C0A80101 C0A80101", "C0A80101 FFFFFF00 C0A80101",
+                           "00000000 00000000 00000000"};
+    }
+    void decodeReportsInTurn()
+    {
+        QFETCH(QStringList, fields);
+        const auto text = [](const QByteArray &b) {
+            return QStringLiteral("%1.%2.%3.%4")
+                .arg(quint8(b[0]))
+                .arg(quint8(b[1]))
+                .arg(quint8(b[2]))
+                .arg(quint8(b[3]));
+        };
+        for (const QString &f : fields) {
+            QByteArray report = ReportBytes();
+            const QByteArray addresses = Hex(f.toLatin1().constData());
+            report.replace(60, 12, addresses);
+            const DeviceRecord r = DecodeReport(report, 0);
+            QCOMPARE(r.SubnetMask, text(addresses.mid(0, 4)));
+            QCOMPARE(r.Gateway, text(addresses.mid(4, 4)));
+            QCOMPARE(r.ServerIP, text(addresses.mid(8, 4)));
+            QCOMPARE(r.IPAddr, QString("192.168.1.100"));
+        }
+    }
+
     void decodeShortAndLong()
     {
         const DeviceRecord shortOne = DecodeReport(ReportBytes(100), 0);
