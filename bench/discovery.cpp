@@ -100,7 +100,8 @@ struct ToolRun
 {
     bool Ok = false;
     int Rows = 0;
-    qint64 Lost = -1;
+    qint64 Lost = -1;              // in the kernel: the socket's receive buffer was full
+    qint64 QueueDropped = -1;      // by the listener's own bounded queue
     double ArrivalToListedMs = -1; // last datagram taken off the socket -> last row listed
     double TotalMs = -1;           // search sent -> last row listed
     double AfterUnblockMs = -1;    // end of the blocked stretch -> last row listed
@@ -340,6 +341,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int time
         result.SecondEnrolled = written.Enrolled;
     }
     result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
+    result.QueueDropped = receiver.Dropped();
     result.RssGrowth = RssBytes() - rssBefore;
     malloc_trim(0);
     result.RssRetained = RssBytes() - rssBefore;
@@ -663,12 +665,15 @@ bool RunLargeList(const ToolNamespace &ns, int devices, int repeat, LargeListRun
         if (!runs->Drained.back().Ok || !runs->Enrolled.back().Ok || !runs->Plain.back().Ok)
             return false;
         std::fprintf(stderr,
-                     "large run %d: drain %.1f ms; enrolment on: %.1f ms, %d rows, stall %.1f ms; "
-                     "enrolment off: %.1f ms, %d rows, stall %.1f ms\n",
+                     "large run %d: drain %.1f ms; enrolment on: %.1f ms, %d rows, stall %.1f ms, "
+                     "lost %lld in the kernel, %lld in the queue; enrolment off: %.1f ms, %d "
+                     "rows, stall %.1f ms, lost %lld in the kernel, %lld in the queue\n",
                      k + 1, runs->Drained.back().TotalMs, runs->Enrolled.back().TotalMs,
                      runs->Enrolled.back().Rows, runs->Enrolled.back().MaxStallMs,
+                     runs->Enrolled.back().Lost, runs->Enrolled.back().QueueDropped,
                      runs->Plain.back().TotalMs, runs->Plain.back().Rows,
-                     runs->Plain.back().MaxStallMs);
+                     runs->Plain.back().MaxStallMs, runs->Plain.back().Lost,
+                     runs->Plain.back().QueueDropped);
     }
     return !gStop;
 }
@@ -758,9 +763,11 @@ bool RunFourCards(int devices, int repeat, FourCardRuns *runs)
         if (!runs->Drained.back().Ok || !runs->Listed.back().Ok)
             return false;
         std::fprintf(stderr,
-                     "four cards run %d: drain %.1f ms, tool %.1f ms (%d rows, stall %.1f ms)\n",
+                     "four cards run %d: drain %.1f ms, tool %.1f ms (%d rows, stall %.1f ms, lost "
+                     "%lld in the kernel, %lld in the queue)\n",
                      k + 1, runs->Drained.back().TotalMs, runs->Listed.back().TotalMs,
-                     runs->Listed.back().Rows, runs->Listed.back().MaxStallMs);
+                     runs->Listed.back().Rows, runs->Listed.back().MaxStallMs,
+                     runs->Listed.back().Lost, runs->Listed.back().QueueDropped);
     }
     for (auto &sim : sims)
         sim->Stop();
