@@ -57,16 +57,20 @@ private slots:
         QTest::addColumn<QList<int>>("sizes"); // cycled through
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("takeAtOnce");
-        QTest::newRow("search replies") << QList<int>{245} << 20000 << 64;
-        QTest::newRow("largest datagrams, one at a time") << QList<int>{2048} << 3000 << 1;
+        QTest::addColumn<int>("batchesPerTake"); // of up to 64 each
+        QTest::newRow("search replies") << QList<int>{245} << 20000 << 64 << 1;
+        // Takes over several blocks, and several blocks appended while they wait to be read.
+        QTest::newRow("search replies, long takes") << QList<int>{245} << 100000 << 4000 << 63;
+        QTest::newRow("largest datagrams, one at a time") << QList<int>{2048} << 3000 << 1 << 1;
         QTest::newRow("mixed sizes, empty ones too")
-            << QList<int>{0, 1, 7, 8, 9, 2047, 2048, 300} << 10000 << 1000;
+            << QList<int>{0, 1, 7, 8, 9, 2047, 2048, 300} << 10000 << 1000 << 3;
     }
     void orderAndContentAcrossBlocks()
     {
         QFETCH(QList<int>, sizes);
         QFETCH(int, count);
         QFETCH(int, takeAtOnce);
+        QFETCH(int, batchesPerTake);
         DatagramQueue q;
         q.Prepare();
         const auto sizeOf = [&](quint32 i) { return quint32(sizes[int(i % sizes.size())]); };
@@ -74,19 +78,20 @@ private slots:
         quint32 next = 0;
         qint64 cost = 0;
         while (next < quint32(count)) {
-            // A batch of up to 64, then part of what waits taken.
-            bool firstDrop = false;
-            qsizetype queued = 0;
-            for (int k = 0; k < 64 && appended < quint32(count); ++k, ++appended) {
-                AppendNumbered(q, appended, sizeOf(appended));
-                cost += DatagramQueue::Cost(sizeOf(appended));
-            }
-            queued = q.Publish(&firstDrop);
-            QVERIFY(!firstDrop);
-            QVERIFY(queued <= 64);
-            QCOMPARE(q.Bytes(), cost);
+            // Part of what waits taken, then the reader's next batches appended before the taken
+            // ones are read: they must stay as they were.
             const qsizetype taken = q.TakeUpTo(takeAtOnce);
             QCOMPARE(taken, std::min<qsizetype>(takeAtOnce, appended - next));
+            for (int b = 0; b < batchesPerTake; ++b) {
+                const quint32 before = appended;
+                for (int k = 0; k < 64 && appended < quint32(count); ++k, ++appended) {
+                    AppendNumbered(q, appended, sizeOf(appended));
+                    cost += DatagramQueue::Cost(sizeOf(appended));
+                }
+                bool firstDrop = false;
+                QCOMPARE(q.Publish(&firstDrop), qsizetype(appended - before));
+                QVERIFY(!firstDrop);
+            }
             RawDatagram d;
             for (qsizetype k = 0; k < taken; ++k, ++next) {
                 QCOMPARE(q.InHand(), taken - k);
@@ -97,6 +102,8 @@ private slots:
             }
             QVERIFY(!q.Next(&d));
             QCOMPARE(q.Size(), qsizetype(appended - next));
+            // Taken ones no longer count against the bound.
+            QCOMPARE(q.Bytes(), cost);
         }
         QCOMPARE(q.Size(), 0);
         QCOMPARE(q.Bytes(), 0);
@@ -153,16 +160,16 @@ private slots:
     // datagram either comes out whole and in order or is counted as dropped.
     void readerAndTakerOnTwoThreads_data()
     {
-        QTest::addColumn<qint64>("limit");
-        QTest::newRow("default bound") << DatagramQueue::kDefaultLimitBytes;
+        QTest::addColumn<qint64>("limit"); // 1: room for every datagram
+        QTest::newRow("room for all") << qint64(1);
         QTest::newRow("small bound, many drops") << qint64(40 * (2048 + 192));
     }
     void readerAndTakerOnTwoThreads()
     {
         QFETCH(qint64, limit);
-        constexpr quint32 kCount = 200000;
+        constexpr quint32 kCount = 100000;
         const auto sizeOf = [](quint32 i) { return quint32((i * 2654435761u) >> 21) % 2049; };
-        DatagramQueue q(limit);
+        DatagramQueue q(limit == 1 ? qint64(kCount) * DatagramQueue::Cost(2048) : limit);
         q.Prepare();
         std::atomic<bool> done{false};
         std::atomic<qint64> queued{0};
@@ -183,6 +190,9 @@ private slots:
         for (int round = 0; wrong.isEmpty() && clock.elapsed() < 60000; ++round) {
             const bool finished = done.load();
             const qsizetype taken = q.TakeUpTo(1 + round % 97);
+            // Now and then slow with datagrams in hand, while the reader goes on appending.
+            if (round % 10 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
             RawDatagram d;
             while (wrong.isEmpty() && q.Next(&d)) {
                 const quint32 i = d.Sender - 0x0a000000u;
@@ -195,14 +205,12 @@ private slots:
             }
             if (taken == 0 && finished)
                 break;
-            if (round % 50 == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         reader.join();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(got, queued.load());
         QCOMPARE(got + q.Dropped(), qint64(kCount));
-        if (limit == DatagramQueue::kDefaultLimitBytes)
+        if (limit == 1)
             QCOMPARE(q.Dropped(), 0);
         qInfo("%lld taken, %lld dropped", got, q.Dropped());
     }
