@@ -18,7 +18,6 @@ public:
 private:
     static constexpr int kCount = 9;
 
-    bool Fits(const QSqlRecord &record) const;
     bool Find(const QSqlRecord &record, QString *missingColumn);
 
     int FFields = -1; // columns of the record the places were found in; -1: none yet

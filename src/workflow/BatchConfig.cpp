@@ -160,7 +160,8 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
     bool doneKeysKnown = false;
     plan.Items.reserve(rows.size());
     for (const QSqlRecord &record : rows) {
-        BatchPlanItem item;
+        // Filled in place: an item is large, and moving one in costs as much as filling it.
+        BatchPlanItem &item = plan.Items.emplaceBack();
         QString missing;
         if (!columns.Read(record, &item.Values, &missing)) {
             plan.Error = untRes::sBatchMissingField.arg(missing);
@@ -195,7 +196,6 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
                 }
             }
         }
-        plan.Items << std::move(item);
     }
     FindConflicts(devices, plan);
     return plan;
