@@ -3,6 +3,7 @@
 #include "workflow/BatchConfig.h"
 
 #include <QSqlField>
+#include <QSqlQuery>
 
 namespace {
 
@@ -51,6 +52,26 @@ bool BatchColumns::Read(const QSqlRecord &record, BatchRowValues *row, QString *
     return true;
 }
 
+bool BatchColumns::Read(const QSqlQuery &query, BatchRowValues *row, QString *missingColumn)
+{
+    if (FFields < 0 && !Find(query.record(), missingColumn))
+        return false;
+    auto value = [&](int i) {
+        QVariant v = query.value(FIndex[i]);
+        // As the records are read: a boolean column's value comes back as a bool.
+        if (FBool[i] && !v.isNull())
+            v = QVariant(v.toBool());
+        return v;
+    };
+    const QVariant isSet = value(0);
+    row->IsSet = !isSet.isNull() && isSet.toBool();
+    QString *const texts[] = {&row->DevID,   &row->MacAddr,  &row->IPAddr, &row->SubnetMask,
+                              &row->Gateway, &row->ServerIP, &row->Port,   &row->ServerPort};
+    for (int i = 0; i < kCount - 1; ++i)
+        *texts[i] = Text(value(i + 1));
+    return true;
+}
+
 bool BatchColumns::Find(const QSqlRecord &record, QString *missingColumn)
 {
     FFields = -1;
@@ -60,8 +81,24 @@ bool BatchColumns::Find(const QSqlRecord &record, QString *missingColumn)
             *missingColumn = QLatin1String(kNames[i]);
             return false;
         }
-        FNames[i] = record.fieldName(FIndex[i]);
+        const QSqlField field = record.field(FIndex[i]);
+        FNames[i] = field.name();
+        FBool[i] = field.metaType().id() == QMetaType::Bool;
     }
     FFields = record.count();
     return true;
+}
+
+BatchRows BatchRowsOf(const QList<QSqlRecord> &records)
+{
+    BatchRows rows;
+    rows.Rows.reserve(records.size());
+    BatchColumns columns;
+    for (const QSqlRecord &record : records) {
+        if (!columns.Read(record, &rows.Rows.emplaceBack(), &rows.MissingColumn)) {
+            rows.Rows.clear();
+            break;
+        }
+    }
+    return rows;
 }
