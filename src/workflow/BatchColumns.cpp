@@ -10,7 +10,7 @@ namespace {
 const char *const kNames[] = {"IsSet",   "DevID",    "MacAddr", "IPAddr",    "SubnetMask",
                               "Gateway", "ServerIP", "Port",    "ServerPort"};
 
-// A text value is taken out of the copy the record hands back rather than converted.
+// A text value is taken out of the copy the record or query hands back rather than converted.
 QString Text(QVariant value)
 {
     if (value.isNull())
