@@ -13,7 +13,7 @@ const QIcon &PngFilesIconEngine::Loaded()
     if (FLoaded.isNull()) {
         for (const auto &[size, path] : FFiles) {
             QImageReader reader(path, QByteArrayLiteral("png"));
-            // Without this a reader that fails on "png" would ask every plugin in turn.
+            // The format is known; the content need not be matched against every format.
             reader.setDecideFormatFromContent(false);
             const QImage image = reader.read();
             if (!image.isNull())

@@ -9,8 +9,8 @@
 #include <utility>
 
 // An icon of PNG files, one per size, read only when it is first drawn: an icon that is set
-// and never drawn (e.g. the window icon offscreen) costs no decoding. The files are read as
-// PNG by name, so Qt's image format plugins are neither searched nor loaded for them.
+// and never drawn (e.g. the window icon offscreen) costs no decoding, and its reading does not
+// load Qt's image format plugins before the first paint (the first image read loads them all).
 class PngFilesIconEngine : public QIconEngine
 {
 public:
