@@ -7,6 +7,8 @@
 #include "FakePrompts.h"
 #include "NetSafety.h"
 #include "NetnsFixture.h"
+#include "PgTestSettings.h"
+#include "database/DbSchema.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
 #include "workflow/DeviceListModel.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,7 +103,8 @@ struct ToolRun
 {
     bool Ok = false;
     int Rows = 0;
-    qint64 Lost = -1;
+    qint64 Lost = -1;              // in the kernel: the socket's receive buffer was full
+    qint64 QueueDropped = -1;      // by the listener's own bounded queue
     double ArrivalToListedMs = -1; // last datagram taken off the socket -> last row listed
     double TotalMs = -1;           // search sent -> last row listed
     double AfterUnblockMs = -1;    // end of the blocked stretch -> last row listed
@@ -127,7 +131,74 @@ struct ToolOptions
     QStringList Self;
     // Filled with the replies of the first search, as they arrived.
     std::vector<ReceivedDatagram> *Capture = nullptr;
+    // Enrolment into this PostgreSQL database (its tables made anew) instead of a copy of the
+    // shipped SQLite database.
+    const DatabaseSettings *Postgres = nullptr;
 };
+
+// A throwaway PostgreSQL cluster of the benchmark's own (scripts/pg-test-server), reached through
+// its socket folder: a file path, so the tool's namespace reaches it as well.
+class PgServer
+{
+public:
+    ~PgServer() { Stop(); }
+    bool Start(QString *error)
+    {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/netset-bench-pg-XXXXXX"));
+        if (!dir.isValid())
+            return *error = QStringLiteral("no temporary folder"), false;
+        dir.setAutoRemove(false); // the script's stop removes it
+        FDir = dir.path();
+        QProcess p;
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral(NETSET_SOURCE_DIR "/scripts/pg-test-server"),
+                 QStringLiteral("start"), FDir});
+        if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0) {
+            *error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+            if (error->isEmpty())
+                *error = QStringLiteral("scripts/pg-test-server did not start a server");
+            return false;
+        }
+        FSettings = PostgresSettings(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed());
+        FSettings.Host = FDir;
+        FStarted = true;
+        return true;
+    }
+    void Stop()
+    {
+        if (FDir.isEmpty())
+            return;
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral(NETSET_SOURCE_DIR "/scripts/pg-test-server"),
+                           QStringLiteral("stop"), FDir});
+        FDir.clear();
+        FStarted = false;
+    }
+    bool Started() const { return FStarted; }
+    const DatabaseSettings &Settings() const { return FSettings; }
+
+private:
+    QString FDir;
+    DatabaseSettings FSettings;
+    bool FStarted = false;
+};
+
+// Every run starts from the shipped tables, empty, as a copy of the shipped file does.
+bool ResetPostgres(const DatabaseSettings &settings, QString *error)
+{
+    TDM admin(settings);
+    if (!admin.CheckDatabase(error))
+        return false;
+    QSqlDatabase db = admin.Database();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("set client_min_messages = warning"));
+    if (!q.exec(QStringLiteral("drop table if exists AutoSetNet, PrintReport, ConfigLog"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return CreateSchema(db, error);
+}
 
 // Enrolment runs on the database thread: how long after the last listed row its writes are all
 // done, and how many rows AutoSetNet then holds.
@@ -176,11 +247,20 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int time
     // Enrolment on, as the window runs by default: every report is entered in the database.
     QTemporaryDir dbDir;
     DatabaseSettings database;
-    database.Path = dbDir.filePath(QStringLiteral("data_NetSet.db"));
-    if (!dbDir.isValid() ||
-        !QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"), database.Path)) {
-        std::fprintf(stderr, "discovery: no database to enrol in\n");
-        return result;
+    if (options.Postgres) {
+        database = *options.Postgres;
+        QString error;
+        if (!ResetPostgres(database, &error)) {
+            std::fprintf(stderr, "discovery: PostgreSQL: %s\n", qPrintable(error));
+            return result;
+        }
+    } else {
+        database.Path = dbDir.filePath(QStringLiteral("data_NetSet.db"));
+        if (!dbDir.isValid() ||
+            !QFile::copy(QStringLiteral(NETSET_BUILD_DIR "/DATA/data_NetSet.db"), database.Path)) {
+            std::fprintf(stderr, "discovery: no database to enrol in\n");
+            return result;
+        }
     }
     NetsetCore core(prompts, transport, database);
     NetsetSession &session = core.Session();
@@ -340,6 +420,7 @@ ToolRun RunTool(const ToolNamespace &ns, int expected, quint16 simPort, int time
         result.SecondEnrolled = written.Enrolled;
     }
     result.Lost = lostBefore < 0 ? -1 : NetSafety::RcvbufErrorsHere() - lostBefore;
+    result.QueueDropped = receiver.Dropped();
     result.RssGrowth = RssBytes() - rssBefore;
     malloc_trim(0);
     result.RssRetained = RssBytes() - rssBefore;
@@ -463,14 +544,25 @@ bool CopyShippedDatabase(const QTemporaryDir &dir, DatabaseSettings *database)
 // The enrolment of the replies one search received: through the shipped session and store, in
 // slices of the given size as the listener hands them over, and as the reference the same
 // look-up and insert statements for every device in one transaction on a copy of the same
-// database, prepared once.
-EnrolRun RunEnrolment(const std::vector<ReceivedDatagram> &replies, int slice)
+// database, prepared once. On PostgreSQL when postgres is given, each from empty tables.
+EnrolRun RunEnrolment(const std::vector<ReceivedDatagram> &replies, int slice,
+                      const DatabaseSettings *postgres = nullptr)
 {
     EnrolRun run;
+    const auto prepare = [postgres](const QTemporaryDir &dir, DatabaseSettings *database) {
+        if (!postgres)
+            return CopyShippedDatabase(dir, database);
+        *database = *postgres;
+        QString error;
+        if (ResetPostgres(*database, &error))
+            return true;
+        std::fprintf(stderr, "discovery: PostgreSQL: %s\n", qPrintable(error));
+        return false;
+    };
     {
         QTemporaryDir dir;
         DatabaseSettings database;
-        if (!CopyShippedDatabase(dir, &database))
+        if (!prepare(dir, &database))
             return run;
         FakePrompts prompts;
         TransportSettings transport;
@@ -496,19 +588,27 @@ EnrolRun RunEnrolment(const std::vector<ReceivedDatagram> &replies, int slice)
     }
     QTemporaryDir dir;
     DatabaseSettings database;
-    if (!CopyShippedDatabase(dir, &database))
+    if (!prepare(dir, &database))
         return run;
     std::vector<DeviceRecord> records;
     for (const ReceivedDatagram &d : replies)
         records.push_back(DecodeReport(d.Bytes, 0));
     const QString name = QStringLiteral("discovery-reference");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(database.Path);
+        QSqlDatabase db = QSqlDatabase::addDatabase(database.Driver, name);
+        if (postgres) {
+            db.setHostName(database.Host);
+            db.setPort(database.Port);
+            db.setDatabaseName(database.Name);
+            db.setUserName(database.User);
+        } else {
+            db.setDatabaseName(database.Path);
+        }
         QSqlQuery find(db), insert(db), control(db);
         bool ok = db.open();
         const auto start = Clock::now();
-        ok = ok && control.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+        ok = ok &&
+             (postgres ? db.transaction() : control.exec(QStringLiteral("BEGIN IMMEDIATE"))) &&
              find.prepare(
                  QStringLiteral("select ID from AutoSetNet where DevID = :Key order by ID")) &&
              insert.prepare(QStringLiteral(
@@ -532,7 +632,7 @@ EnrolRun RunEnrolment(const std::vector<ReceivedDatagram> &replies, int slice)
                 insert.bindValue(k, values[k]);
             ok = insert.exec();
         }
-        ok = ok && control.exec(QStringLiteral("COMMIT"));
+        ok = ok && (postgres ? db.commit() : control.exec(QStringLiteral("COMMIT")));
         if (ok)
             run.OneTransactionMs = Ms(Clock::now() - start);
         QSqlQuery count(db);
@@ -663,12 +763,15 @@ bool RunLargeList(const ToolNamespace &ns, int devices, int repeat, LargeListRun
         if (!runs->Drained.back().Ok || !runs->Enrolled.back().Ok || !runs->Plain.back().Ok)
             return false;
         std::fprintf(stderr,
-                     "large run %d: drain %.1f ms; enrolment on: %.1f ms, %d rows, stall %.1f ms; "
-                     "enrolment off: %.1f ms, %d rows, stall %.1f ms\n",
+                     "large run %d: drain %.1f ms; enrolment on: %.1f ms, %d rows, stall %.1f ms, "
+                     "lost %lld in the kernel, %lld in the queue; enrolment off: %.1f ms, %d "
+                     "rows, stall %.1f ms, lost %lld in the kernel, %lld in the queue\n",
                      k + 1, runs->Drained.back().TotalMs, runs->Enrolled.back().TotalMs,
                      runs->Enrolled.back().Rows, runs->Enrolled.back().MaxStallMs,
+                     runs->Enrolled.back().Lost, runs->Enrolled.back().QueueDropped,
                      runs->Plain.back().TotalMs, runs->Plain.back().Rows,
-                     runs->Plain.back().MaxStallMs);
+                     runs->Plain.back().MaxStallMs, runs->Plain.back().Lost,
+                     runs->Plain.back().QueueDropped);
     }
     return !gStop;
 }
@@ -758,9 +861,11 @@ bool RunFourCards(int devices, int repeat, FourCardRuns *runs)
         if (!runs->Drained.back().Ok || !runs->Listed.back().Ok)
             return false;
         std::fprintf(stderr,
-                     "four cards run %d: drain %.1f ms, tool %.1f ms (%d rows, stall %.1f ms)\n",
+                     "four cards run %d: drain %.1f ms, tool %.1f ms (%d rows, stall %.1f ms, lost "
+                     "%lld in the kernel, %lld in the queue)\n",
                      k + 1, runs->Drained.back().TotalMs, runs->Listed.back().TotalMs,
-                     runs->Listed.back().Rows, runs->Listed.back().MaxStallMs);
+                     runs->Listed.back().Rows, runs->Listed.back().MaxStallMs,
+                     runs->Listed.back().Lost, runs->Listed.back().QueueDropped);
     }
     for (auto &sim : sims)
         sim->Stop();
@@ -802,6 +907,8 @@ int main(int argc, char *argv[])
         {"cli-wait",
          "--wait of the netset-cli searches with enrolment on and off (1000; 0 leaves them out).",
          "MS"},
+        {"pg", "Also lists and enrols with a PostgreSQL database: a throwaway cluster of its own "
+               "(scripts/pg-test-server; left out, saying why, when none can start)."},
     });
     parser.process(app);
     const bool quick = parser.isSet("quick");
@@ -878,6 +985,14 @@ int main(int argc, char *argv[])
         }
     }
 
+    PgServer pg;
+    if (parser.isSet("pg")) {
+        QString error;
+        if (!pg.Start(&error))
+            std::fprintf(stderr, "discovery: PostgreSQL left out: %s\n", qPrintable(error));
+    }
+    std::vector<ToolRun> pgListed;
+
     LargeListRuns largeRuns;
     std::vector<ToolRun> listed, held;
     std::vector<DrainRun> drained;
@@ -897,6 +1012,14 @@ int main(int argc, char *argv[])
             blocking.BlockMs = blockMs;
             listed.push_back(RunTool(ns, devices, kListenPort, timeoutMs, shipped));
             held.push_back(RunTool(ns, blockedDevices, kBlockedSimPort, timeoutMs, blocking));
+            if (pg.Started()) {
+                ToolOptions onPostgres;
+                onPostgres.SecondSearch = true;
+                onPostgres.Postgres = &pg.Settings();
+                pgListed.push_back(RunTool(ns, devices, kListenPort, timeoutMs, onPostgres));
+                if (!pgListed.back().Ok)
+                    return 1;
+            }
             if (!drained.back().Ok || !listed.back().Ok || !held.back().Ok)
                 return 1;
             std::fprintf(stderr,
@@ -909,9 +1032,11 @@ int main(int argc, char *argv[])
         if (largeDevices > 0 && !gStop && !RunLargeList(ns, largeDevices, repeat, &largeRuns))
             return 1;
     }
-    EnrolRun enrolment;
+    EnrolRun enrolment, pgEnrolment;
     if (!captured.empty() && !gStop)
         enrolment = RunEnrolment(captured, kEnrolSlice);
+    if (!captured.empty() && !gStop && pg.Started())
+        pgEnrolment = RunEnrolment(captured, kEnrolSlice, &pg.Settings());
     std::vector<CliRun> cliOn, cliOff;
     for (int k = 0; cliWait > 0 && k < std::max(repeat, 2) && !gStop; ++k) {
         // Alternately, so a drifting machine weighs on both alike.
@@ -1071,5 +1196,56 @@ int main(int argc, char *argv[])
     }
     if (largeDevices > 0)
         PrintLargeList(largeDevices, largeRuns);
+    if (!pgListed.empty()) {
+        std::printf("\nPostgreSQL: %d devices, %zu run(s), the first and second search and the "
+                    "enrolment as above\n",
+                    devices, pgListed.size());
+        Row("figure", "measured", "goal", "ratio");
+        const int pgRows =
+            int(worstInt(Pick(pgListed, [](const ToolRun &r) { return r.Rows; }), true));
+        const qint64 pgLost =
+            qint64(worstInt(Pick(pgListed, [](const ToolRun &r) { return r.Lost; }), false));
+        const double pgMs = Median(Pick(pgListed, [](const ToolRun &r) { return r.TotalMs; }));
+        const double pgArrival =
+            Median(Pick(pgListed, [](const ToolRun &r) { return r.ArrivalToListedMs; }));
+        const double pgStall =
+            Median(Pick(pgListed, [](const ToolRun &r) { return r.MaxStallMs; }));
+        std::vector<double> pgPairs;
+        for (size_t k = 0; k < pgListed.size() && k < drained.size(); ++k)
+            if (pgListed[k].TotalMs > 0 && drained[k].TotalMs > 0)
+                pgPairs.push_back(drained[k].TotalMs / pgListed[k].TotalMs);
+        const double pgRatio = pgPairs.empty() ? 0 : Median(pgPairs);
+        const int pgEnrolled =
+            int(worstInt(Pick(pgListed, [](const ToolRun &r) { return r.Enrolled; }), true));
+        const double pgSecond = Median(Pick(pgListed, [](const ToolRun &r) { return r.SecondMs; }));
+        const int pgSecondEnrolled =
+            int(worstInt(Pick(pgListed, [](const ToolRun &r) { return r.SecondEnrolled; }), true));
+        const double pgEnrolRatio = pgEnrolment.OneTransactionMs > 0 && pgEnrolment.ShippedMs > 0
+                                        ? pgEnrolment.ShippedMs / pgEnrolment.OneTransactionMs
+                                        : 0;
+        Row("13 PostgreSQL: rows listed", QString::number(pgRows), QString::number(devices),
+            Num(double(pgRows) / devices, 3));
+        Row("13 PostgreSQL: datagrams lost", QString::number(pgLost), "0", "-");
+        Row("13 PostgreSQL: last datagram read -> last row listed, ms", Num(pgArrival), "< 1000",
+            Num(pgArrival / 1000, 3));
+        Row("13 PostgreSQL: largest stall, ms", Num(pgStall), "<= 50", Num(pgStall / 50, 3));
+        Row("13 PostgreSQL: tool / plain drain (run by run)", Num(pgRatio, 3), ">= 0.5",
+            Num(pgRatio / 0.5, 3));
+        Row("13 PostgreSQL: rows in AutoSetNet after the search", QString::number(pgEnrolled),
+            QString::number(devices), Num(double(pgEnrolled) / devices, 3));
+        Row("13 PostgreSQL: second search / first search (time)",
+            Num(pgMs > 0 ? pgSecond / pgMs : 0, 3), "<= 1", "-");
+        Row("13 PostgreSQL: rows in AutoSetNet after the second search",
+            QString::number(pgSecondEnrolled), QString::number(devices),
+            Num(double(pgSecondEnrolled) / devices, 3));
+        Row("13 PostgreSQL: enrolment (slices), ms", Num(pgEnrolment.ShippedMs), "-", "-");
+        Row("13 PostgreSQL: the same statements in one transaction, ms",
+            Num(pgEnrolment.OneTransactionMs), "-", "-");
+        Row("13 PostgreSQL: enrolment / one transaction", Num(pgEnrolRatio, 3), "<= 2",
+            Num(pgEnrolRatio / 2, 3));
+        Row("13 PostgreSQL: rows in AutoSetNet: enrolled, reference",
+            QStringLiteral("%1, %2").arg(pgEnrolment.Rows).arg(pgEnrolment.RefRows),
+            QString::number(captured.size()), "-");
+    }
     return 0;
 }

@@ -74,7 +74,7 @@ void QueuedDeviceStore::QueueEnrolments(QList<TEnrolment> devices)
     }
     auto batch = std::make_shared<EnrolBatch>();
     batch->Slices.append(std::move(devices));
-    Queue([batch](TDM &dm, QString *error) {
+    Queue([batch, beat = FBeat](TDM &dm, QString *error) {
         // Once started nothing joins any more, so the slices are read without the lock. They
         // stay in the batch: a write that has to wait is tried again with the same devices.
         {
@@ -89,7 +89,8 @@ void QueuedDeviceStore::QueueEnrolments(QList<TEnrolment> devices)
         }
         const QList<TEnrolment> taken = batch->Slices.value(0);
         int failed = 0;
-        if (!dm.EnrolDevices(taken, &failed, error))
+        const auto progress = [&beat] { beat->fetch_add(1, std::memory_order_relaxed); };
+        if (!dm.EnrolDevices(taken, &failed, error, progress))
             return false;
         if (failed == 0)
             error->clear();
@@ -255,6 +256,11 @@ void QueuedDeviceStore::Written(int count)
 
 void QueuedDeviceStore::Watch()
 {
+    const quint64 beat = FBeat->load(std::memory_order_relaxed);
+    if (beat != FSeenBeat) {
+        FSeenBeat = beat;
+        FProgress.start();
+    }
     if (FOutstanding > 0 && FProgress.elapsed() > kStuckMs)
         Report(QStringLiteral("no answer in %1 s").arg(kStuckMs / 1000));
 }

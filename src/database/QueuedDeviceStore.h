@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -89,7 +90,11 @@ private:
     std::shared_ptr<EnrolBatch> FOpenBatch; // the last write queued, while it is an enrolment
     int FOutstanding = 0;
     bool FReported = false;
-    QElapsedTimer FProgress; // since the last write done or the first one queued
+    QElapsedTimer FProgress; // since the last sign of progress or the first write queued
+    // Counted up by the database thread inside a long write: a large enrolment on a remote
+    // server takes seconds and is not stuck while its devices go in.
+    std::shared_ptr<std::atomic<quint64>> FBeat = std::make_shared<std::atomic<quint64>>(0);
+    quint64 FSeenBeat = 0;
     QTimer FWatch;
     std::function<void(const QString &)> FOnProblem;
     qint64 FLastHistoryID = 0;

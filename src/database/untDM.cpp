@@ -426,7 +426,8 @@ void TDM::EndReports()
         EnrolDevices(devices);
 }
 
-bool TDM::EnrolDevices(const QList<TEnrolment> &devices, int *failed, QString *error)
+bool TDM::EnrolDevices(const QList<TEnrolment> &devices, int *failed, QString *error,
+                       const std::function<void()> &progress)
 {
     if (failed)
         *failed = 0;
@@ -465,6 +466,8 @@ bool TDM::EnrolDevices(const QList<TEnrolment> &devices, int *failed, QString *e
             if (failed)
                 ++*failed;
         }
+        if (progress)
+            progress();
     }
     if (!control.exec(QStringLiteral("COMMIT"))) {
         if (error)

@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemModel;
 
 // A found device to enter into AutoSetNet, with the binding in force when it was reported.
@@ -98,8 +100,9 @@ public:
     // EnrolDevice does, so a device seen twice is inserted once. A device whose write fails is
     // passed over (counted in failed, its reason in error) and the later ones are still written.
     // False when the transaction itself could not be begun or committed: nothing is written.
+    // progress, when given, is called after each device.
     bool EnrolDevices(const QList<TEnrolment> &devices, int *failed = nullptr,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const std::function<void()> &progress = {});
 
     bool AddPrintRecord(const DeviceRecord &record, bool reprint);
     // The labels of one job (or one PDF file) in one transaction: all or none.

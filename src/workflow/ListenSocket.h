@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 // The listener's socket: 0.0.0.0:port for this process alone, with a receive buffer large enough
 // for a burst, telling for each datagram the card it arrived on. Every system call of the
@@ -28,10 +27,14 @@ public:
     // From any thread: ends a WaitReadable that blocks now or comes later.
     void Interrupt();
     // Takes up to kReadBatch waiting datagrams in one system call without blocking and appends
-    // them to *out; returns how many (0 when none waits). A datagram longer than 2,048 bytes is
-    // cut to that length.
+    // them to the queue, still to be published; returns how many (0 when none waits). A datagram
+    // longer than 2,048 bytes is cut to that length.
     static constexpr int kReadBatch = 64;
-    int ReadMany(std::vector<ReceivedDatagram> *out);
+    int ReadMany(DatagramQueue *queue);
+
+    // The name of the card with that system index ("eth0"), empty when unknown; for the thread
+    // that handles the datagrams, which makes their texts.
+    const QString &CardName(int index);
 
 private:
     struct Impl;

@@ -43,35 +43,32 @@ struct ListenSocket::Impl
         QString Name;
         qint64 At = 0;
     };
-    // Shared texts: every datagram of a burst refers to the same few strings.
+    // Shared texts: every datagram of a burst refers to the same few cards.
     std::unordered_map<int, CardName> CardNames;
-    std::unordered_map<quint32, QString> LocalTexts;
 
-    const QString &NameOf(int index)
+    Impl()
     {
-        CardName &entry = CardNames[index];
-        const qint64 now = Clock.elapsed();
-        if (entry.Name.isEmpty() || now - entry.At > kCardNameLifeMs) {
-            char name[IF_NAMESIZE] = {};
-            entry.Name = index > 0 && ::if_indextoname(unsigned(index), name)
-                             ? QString::fromLocal8Bit(name)
-                             : QString();
-            entry.At = now;
+        // Written once here, so that the first burst meets no fresh pages.
+        std::memset(Buffers, 0, sizeof Buffers);
+        for (int i = 0; i < kReadBatch; ++i) {
+            Io[i] = {Buffers[i], sizeof Buffers[i]};
+            msghdr &m = Messages[i].msg_hdr;
+            m = msghdr{};
+            m.msg_name = &From[i];
+            m.msg_iov = &Io[i];
+            m.msg_iovlen = 1;
+            m.msg_control = Control[i];
+            Reset(i);
         }
-        return entry.Name;
     }
 
-    const QString &TextOf(in_addr address)
+    void Reset(int i)
     {
-        if (LocalTexts.size() > 256)
-            LocalTexts.clear();
-        auto [it, added] = LocalTexts.try_emplace(address.s_addr);
-        if (added) {
-            char text[INET_ADDRSTRLEN] = {};
-            ::inet_ntop(AF_INET, &address, text, sizeof text);
-            it->second = QString::fromLatin1(text);
-        }
-        return it->second;
+        msghdr &m = Messages[i].msg_hdr;
+        m.msg_namelen = sizeof From[i];
+        m.msg_controllen = sizeof Control[i];
+        m.msg_flags = 0;
+        Messages[i].msg_len = 0;
     }
 };
 
@@ -176,41 +173,44 @@ void ListenSocket::Interrupt()
     }
 }
 
-int ListenSocket::ReadMany(std::vector<ReceivedDatagram> *out)
+const QString &ListenSocket::CardName(int index)
 {
-    // A burst of replies arrives faster than one system call per datagram can take it.
-    Impl &f = *F;
-    for (int i = 0; i < kReadBatch; ++i) {
-        f.Io[i] = {f.Buffers[i], sizeof f.Buffers[i]};
-        msghdr &m = f.Messages[i].msg_hdr;
-        m = msghdr{};
-        m.msg_name = &f.From[i];
-        m.msg_namelen = sizeof f.From[i];
-        m.msg_iov = &f.Io[i];
-        m.msg_iovlen = 1;
-        m.msg_control = f.Control[i];
-        m.msg_controllen = sizeof f.Control[i];
-        f.Messages[i].msg_len = 0;
+    Impl::CardName &entry = F->CardNames[index];
+    const qint64 now = F->Clock.elapsed();
+    if (entry.Name.isEmpty() || now - entry.At > kCardNameLifeMs) {
+        char name[IF_NAMESIZE] = {};
+        entry.Name = index > 0 && ::if_indextoname(unsigned(index), name)
+                         ? QString::fromLocal8Bit(name)
+                         : QString();
+        entry.At = now;
     }
+    return entry.Name;
+}
+
+int ListenSocket::ReadMany(DatagramQueue *queue)
+{
+    // A burst of replies arrives faster than one system call per datagram can take it, and the
+    // kernel's buffer holds only a few milliseconds of it: nothing here allocates.
+    Impl &f = *F;
     const int n = ::recvmmsg(f.Socket, f.Messages, kReadBatch, MSG_DONTWAIT, nullptr);
     if (n <= 0)
         return 0;
     for (int i = 0; i < n; ++i) {
         msghdr &m = f.Messages[i].msg_hdr;
-        ReceivedDatagram d;
-        d.Bytes = QByteArray(f.Buffers[i], qsizetype(f.Messages[i].msg_len));
-        char text[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &f.From[i].sin_addr, text, sizeof text);
-        d.Sender = QString::fromLatin1(text);
+        RawDatagram d;
+        d.Bytes = f.Buffers[i];
+        d.Length = f.Messages[i].msg_len;
+        d.Sender = ntohl(f.From[i].sin_addr.s_addr);
         for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO)
                 continue;
             in_pktinfo info;
             std::memcpy(&info, CMSG_DATA(c), sizeof info);
-            d.Card = f.NameOf(info.ipi_ifindex);
-            d.LocalAddress = f.TextOf(info.ipi_spec_dst);
+            d.Card = info.ipi_ifindex > 0 ? info.ipi_ifindex : 0;
+            d.LocalAddress = ntohl(info.ipi_spec_dst.s_addr);
         }
-        out->push_back(std::move(d));
+        queue->Append(d);
+        f.Reset(i);
     }
     return n;
 }

@@ -228,6 +228,7 @@ bool UdpReceiver::Open(quint16 port, QString *error)
     Close();
     if (!FSocket.Open(port, error))
         return false;
+    FQueue.Prepare();
     FThread = std::thread([this] { ReadLoop(); });
     return true;
 }
@@ -240,8 +241,8 @@ void UdpReceiver::Close()
     FThread.join();
     FSocket.Close();
     FQueue.Clear();
-    FInHand.clear();
     FInHandCount = 0;
+    FLocalTexts.clear();
 }
 
 void UdpReceiver::SetHandler(Handler handler, std::function<void()> beginSlice,
@@ -265,19 +266,17 @@ void UdpReceiver::SetDatagramHandler(DatagramHandler handler, std::function<void
 
 void UdpReceiver::ReadLoop()
 {
-    std::vector<ReceivedDatagram> batch;
-    batch.reserve(ListenSocket::kReadBatch);
     while (FSocket.WaitReadable()) {
         qsizetype queued = 0;
         qsizetype sincePost = 0;
         bool firstDrop = false;
         // Back to the wait now and then, which also notices Close() during an endless flood.
         for (int read = 0; read < kReadsPerWake;) {
-            const int n = FSocket.ReadMany(&batch);
+            const int n = FSocket.ReadMany(&FQueue);
             if (n == 0)
                 break;
             read += n;
-            const qsizetype added = FQueue.AddMany(&batch, &firstDrop);
+            const qsizetype added = FQueue.Publish(&firstDrop);
             queued += added;
             sincePost += added;
             if (sincePost >= kPostEvery) {
@@ -338,11 +337,14 @@ int UdpReceiver::DeliverPending(int maxMs)
     int handled = 0;
     bool begun = false;
     while (!FHeld) {
-        if (FInHand.empty() && FQueue.TakeUpTo(&FInHand, kTakeAtOnce) == 0)
-            break;
-        const ReceivedDatagram d = std::move(FInHand.front());
-        FInHand.pop_front();
-        FInHandCount = qsizetype(FInHand.size());
+        RawDatagram raw;
+        if (!FQueue.Next(&raw)) {
+            if (FQueue.TakeUpTo(kTakeAtOnce) == 0 || !FQueue.Next(&raw))
+                break;
+        }
+        FInHandCount = FQueue.InHand();
+        ReceivedDatagram d;
+        Unpack(raw, &d);
         if (!begun && FBeginSlice) {
             FBeginSlice();
             begun = true;
@@ -362,4 +364,19 @@ int UdpReceiver::DeliverPending(int maxMs)
         Post();
     }
     return handled;
+}
+
+void UdpReceiver::Unpack(const RawDatagram &raw, ReceivedDatagram *d)
+{
+    d->Bytes = QByteArray(raw.Bytes, qsizetype(raw.Length));
+    d->Sender = Ipv4Text(raw.Sender);
+    if (raw.Card < 0)
+        return; // the system did not tell the card
+    d->Card = FSocket.CardName(raw.Card);
+    if (FLocalTexts.size() > 256)
+        FLocalTexts.clear();
+    auto [it, added] = FLocalTexts.try_emplace(raw.LocalAddress);
+    if (added)
+        it->second = Ipv4Text(raw.LocalAddress);
+    d->LocalAddress = it->second;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 class QUdpSocket;
 
@@ -160,12 +161,16 @@ private:
     void Post();
     void Drain();
 
+    // The texts of a datagram, made on this object's thread.
+    void Unpack(const RawDatagram &raw, ReceivedDatagram *d);
+
     ListenSocket FSocket;
     std::thread FThread;
+    // Taken from it a few at a time, handled in order before anything newer.
     DatagramQueue FQueue;
-    // Taken from the queue a few at a time, handled in order before anything newer.
-    std::deque<ReceivedDatagram> FInHand;
     std::atomic<qsizetype> FInHandCount{0};
+    // This host's addresses as shared texts: a burst arrives on a few of them.
+    std::unordered_map<quint32, QString> FLocalTexts;
     std::atomic<bool> FPosted{false};
     bool FDraining = false;
     bool FHeld = false;

@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <latch>
 #include <memory>
 #include <sys/mount.h>
@@ -316,6 +317,51 @@ private slots:
         QVERIFY2(worst <= 100, qPrintable(QString::number(worst)));
         QCOMPARE(Rows(*dm).size(), 5);
         QCOMPARE(problems.size(), 1);
+    }
+
+    // A large enrolment on a slow server is one long write: while its devices keep going in, the
+    // database is neither busy nor unreachable, however long the whole write takes.
+    void longEnrolmentThatProgressesIsNotReported()
+    {
+        auto dm = NewDM();
+        QSqlQuery q(dm->Database());
+        if (FBackend == u"sqlite") {
+            QVERIFY(q.exec(QStringLiteral("create table burn(x)")));
+            QVERIFY(q.exec(QStringLiteral("insert into burn(x) values (1)")));
+            for (int i = 0; i < 10; ++i) // 1,024 rows
+                QVERIFY(q.exec(QStringLiteral("insert into burn(x) select x + 1 from burn")));
+            QVERIFY(q.exec(QStringLiteral("create trigger slow after insert on AutoSetNet begin "
+                                          "select sum(a.x * b.x) from burn a, burn b; end")));
+        } else {
+            QVERIFY(q.exec(QStringLiteral(
+                "create function slow() returns trigger as $$ begin perform pg_sleep(0.02); "
+                "return new; end $$ language plpgsql")));
+            QVERIFY(q.exec(QStringLiteral("create trigger slow after insert on AutoSetNet for "
+                                          "each row execute function slow()")));
+        }
+        // As many devices as take the write well past the time a stuck write is reported after.
+        QElapsedTimer one;
+        one.start();
+        QVERIFY(q.exec(QStringLiteral("insert into AutoSetNet(DevID, MacAddr) values ('x', 'x')")));
+        const qint64 perDeviceMs = qMax<qint64>(1, one.elapsed());
+        QVERIFY(q.exec(QStringLiteral("delete from AutoSetNet")));
+        const int devices =
+            int(std::clamp<qint64>(QueuedDeviceStore::kStuckMs * 2 / perDeviceMs, 20, 4000));
+
+        QStringList problems;
+        QueuedDeviceStore store(FSettings);
+        store.SetProblemHandler([&](const QString &text) { problems << text; });
+        QElapsedTimer clock;
+        clock.start();
+        store.BeginReports();
+        for (int i = 1; i <= devices; ++i)
+            store.EnrolDevice(Device(quint32(i), QStringLiteral("m%1").arg(i), "s"), 0);
+        store.EndReports();
+        QVERIFY(store.WaitWritten(60000));
+        if (clock.elapsed() < QueuedDeviceStore::kStuckMs + 500)
+            QSKIP("the write was too quick to show it");
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(Rows(*dm).size(), devices);
     }
 
     // Print jobs logged while the database is locked pile up behind the first write and share
