@@ -12,7 +12,6 @@
 #include "database/untDM.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
-#include "workflow/BatchColumns.h"
 #include "workflow/BatchConfig.h"
 #include "workflow/BatchDeviceIndex.h"
 #include "workflow/DeviceListModel.h"
@@ -62,8 +61,30 @@ DeviceRecord Device(int i)
     return d;
 }
 
-// N rows in a copy of the shipped database, read back as the batch run reads them.
-QList<QSqlRecord> Rows(const QTemporaryDir &dir, int n)
+// N rows in a copy of the shipped database, read back both ways: as records, as the batch run
+// read them before, and as the values the run now reads straight from the query; each read timed.
+struct Table
+{
+    QList<QSqlRecord> Records;
+    BatchRows Rows;
+    double RecordsMs = 0;
+    double RowsMs = 0;
+};
+
+// Best of runs, in ms.
+double BestMs(int runs, const std::function<void()> &run)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+Table Rows(const QTemporaryDir &dir, int n, int runs)
 {
     const QString path = dir.filePath(QStringLiteral("batch-%1.db").arg(n));
     QFile::remove(path);
@@ -88,10 +109,13 @@ QList<QSqlRecord> Rows(const QTemporaryDir &dir, int n)
             qFatal("insert: %s", qPrintable(q.lastError().text()));
     }
     q.exec(QStringLiteral("COMMIT"));
-    QList<QSqlRecord> rows;
-    if (!dm.OpenAutoSetList(&rows) || rows.size() != n)
+    Table table;
+    bool ok = true;
+    table.RecordsMs = BestMs(runs, [&] { ok = dm.OpenAutoSetList(&table.Records) && ok; });
+    table.RowsMs = BestMs(runs, [&] { ok = dm.OpenBatchRows(&table.Rows) && ok; });
+    if (!ok || table.Records.size() != n || table.Rows.Rows.size() != n)
         qFatal("cannot read the batch rows back");
-    return rows;
+    return table;
 }
 
 // The matching as it was: the whole list walked last-to-first for every row.
@@ -114,29 +138,18 @@ int OldScan(const DeviceListModel &devices, const QList<QSqlRecord> &rows)
     return matched;
 }
 
-// Best of runs, in ms.
-double BestMs(int runs, const std::function<void()> &run)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 void Matching(const QList<int> &sizes, int runs, bool oldScan)
 {
     QTemporaryDir dir;
     std::printf("RunBatch, N rows over N listed devices at one address (goal: 16,000 in 100 ms), "
                 "best of %d\n",
                 runs);
-    std::printf("%8s %12s %8s %10s %8s %14s %8s %8s\n", "N", "RunBatch ms", "growth", "lookup ms",
-                "growth", "old scan ms", "growth", "ratio");
-    double lastNew = 0, lastOld = 0, lastLookup = 0;
-    double firstNew = 0, firstOld = 0;
+    std::printf("  RunBatch: over the rows as read; from records: over the records the run read "
+                "before;\n  read: the table read as records / as the run reads it\n");
+    std::printf("%7s %9s %7s %9s %7s %8s %8s %8s %8s %9s %7s\n", "N", "RunBatch", "growth",
+                "records", "growth", "lookup", "read rec", "read", "old scan", "read+run",
+                "before");
+    double lastNew = 0, lastRecords = 0, firstNew = 0, firstOld = 0, lastOld = 0;
     for (int n : sizes) {
         DeviceListModel devices;
         devices.BeginBulk();
@@ -146,7 +159,7 @@ void Matching(const QList<int> &sizes, int runs, bool oldScan)
                 DecodeReport(EncodeReport(Device(i), Device(i).DevName.toLatin1()), 0));
         devices.EndBulk();
         // In address order, descending: the old walk goes half the list on average.
-        const QList<QSqlRecord> rows = Rows(dir, n);
+        const Table table = Rows(dir, n, runs);
         FakePrompts prompts;
         FakeTcpClient client;
         TcpLink tcp(client, [](const QString &) {});
@@ -165,43 +178,47 @@ void Matching(const QList<int> &sizes, int runs, bool oldScan)
             .HandleReply = [](const QByteArray &, const QString &) {},
         };
         // The devices only become 配置中: every run finds the same rows.
-        BatchOutcome out;
+        BatchOutcome out, fromRecords;
+        int sentFromRecords = 0;
         const double newMs = BestMs(runs, [&] {
             sent = 0;
-            out = RunBatch(context, rows);
+            out = RunBatch(context, table.Rows);
+        });
+        const int sentNew = sent;
+        const double recordsMs = BestMs(runs, [&] {
+            sent = 0;
+            fromRecords = RunBatch(context, table.Records);
+            sentFromRecords = sent;
         });
         // The lookup alone, as RunBatch does it: the index made once, one find per row.
         int found = 0;
         const double lookupMs = BestMs(runs, [&] {
             found = 0;
             BatchDeviceIndex index(devices, 0);
-            BatchColumns columns;
-            for (const QSqlRecord &record : rows) {
-                BatchRowValues row;
-                QString missing;
-                columns.Read(record, &row, &missing);
+            for (const BatchRowValues &row : table.Rows.Rows)
                 found += index.Find(BatchRowKey(row, 0)) >= 0;
-            }
         });
         int oldMatched = n;
-        const double oldMs = oldScan ? BestMs(1, [&] { oldMatched = OldScan(devices, rows); }) : 0;
-        if (out.Matched != n || sent != n || oldMatched != n || found != n)
-            std::printf("  (unexpected: %d matched, %d sent, old %d)\n", out.Matched, sent,
-                        oldMatched);
+        const double oldMs =
+            oldScan ? BestMs(1, [&] { oldMatched = OldScan(devices, table.Records); }) : 0;
+        if (out.Matched != n || sentNew != n || fromRecords.Matched != n || sentFromRecords != n ||
+            oldMatched != n || found != n)
+            std::printf("  (unexpected: %d matched, %d sent, from records %d/%d, old %d)\n",
+                        out.Matched, sentNew, fromRecords.Matched, sentFromRecords, oldMatched);
         auto growth = [](double now, double before) {
             return before > 0 ? QString::number(now / before, 'f', 2) : QStringLiteral("-");
         };
-        // The ratio: the old scan against the new lookup, each the lookup alone.
-        std::printf("%8d %12.1f %8s %10.1f %8s %14.1f %8s %7.0fx\n", n, newMs,
-                    qPrintable(growth(newMs, lastNew)), lookupMs,
-                    qPrintable(growth(lookupMs, lastLookup)), oldMs,
-                    qPrintable(growth(oldMs, lastOld)), oldMs / lookupMs);
+        // read+run: the table read and the run, as a batch does it now / did before.
+        std::printf("%7d %9.1f %7s %9.1f %7s %8.1f %8.1f %8.1f %8.1f %9.1f %7.1f\n", n, newMs,
+                    qPrintable(growth(newMs, lastNew)), recordsMs,
+                    qPrintable(growth(recordsMs, lastRecords)), lookupMs, table.RecordsMs,
+                    table.RowsMs, oldMs, table.RowsMs + newMs, table.RecordsMs + recordsMs);
         if (firstNew == 0) {
             firstNew = newMs;
             firstOld = oldMs;
         }
-        lastLookup = lookupMs;
         lastNew = newMs;
+        lastRecords = recordsMs;
         lastOld = oldMs;
     }
     if (sizes.size() > 1) {

@@ -119,8 +119,8 @@ int RunBatch(QStringList args)
     cli.Session.SetSetOption(1);
     if (dryRun) {
         // Read as the run reads it: after the enrolments of this run's search.
-        QList<QSqlRecord> rows;
-        if (!cli.Core.Store()->OpenAutoSetList(&rows))
+        BatchRows rows;
+        if (!cli.Core.Store()->OpenBatchRows(&rows))
             return exitFailed;
         const BatchPlan plan = PlanBatch(cli.Session.Devices(), cli.Session.BindType(), rows);
         if (!plan.Error.isEmpty()) {

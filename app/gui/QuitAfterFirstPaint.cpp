@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdio>
+
 QuitAfterFirstPaint::QuitAfterFirstPaint(QWidget *window, int delayMs)
     : QObject(window), FWindow(window), FDelayMs(delayMs)
 {
@@ -17,7 +20,26 @@ bool QuitAfterFirstPaint::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Paint && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == FWindow) {
         qApp->removeEventFilter(this);
-        QTimer::singleShot(FDelayMs, FWindow, &QWidget::close);
+        // Queued: runs once the whole first picture is drawn, before what the window queued
+        // for after it (this filter comes after the window's own, installed when it showed).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ReportFirstPaint();
+                QTimer::singleShot(FDelayMs, FWindow, &QWidget::close);
+            },
+            Qt::QueuedConnection);
     }
     return false;
+}
+
+void QuitAfterFirstPaint::ReportFirstPaint()
+{
+    if (!qEnvironmentVariableIsSet("NETSET_REPORT_FIRST_PAINT"))
+        return;
+    // The steady clock of the benchmark that started the program.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(
+        stderr, "first-paint-ns %lld\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }

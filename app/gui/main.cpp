@@ -114,8 +114,9 @@ int main(int argc, char **argv)
     designer.SetParentWidget(&window);
     prompts.SetWindow(&window);
     prompts.SetStatusPane(window.findChild<QLabel *>(QStringLiteral("RzStatusPane1")));
+    window.show();
+    // After show(), whose first paint comes from the event loop.
     if (quitAfter >= 0)
         new QuitAfterFirstPaint(&window, quitAfter);
-    window.show();
     return app.exec();
 }

@@ -232,6 +232,28 @@ bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
     return read->Ok;
 }
 
+bool QueuedDeviceStore::OpenBatchRows(BatchRows *rows)
+{
+    struct Read
+    {
+        QSemaphore Done;
+        BatchRows Rows;
+        bool Ok = false;
+    };
+    auto read = std::make_shared<Read>();
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker, read] {
+        read->Ok = worker->DM().OpenBatchRows(&read->Rows);
+        read->Done.release();
+    });
+    if (!read->Done.tryAcquire(1, kReadTimeoutMs)) {
+        Report(QStringLiteral("no answer in %1 s").arg(kReadTimeoutMs / 1000));
+        *rows = BatchRows();
+        return false;
+    }
+    *rows = std::move(read->Rows);
+    return read->Ok;
+}
+
 bool QueuedDeviceStore::WaitWritten(int ms)
 {
     const QDeadlineTimer deadline(ms);

@@ -48,6 +48,7 @@ public:
     // Read on the database thread after the writes queued before it; false when it fails or
     // takes longer than timeoutMs.
     bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
+    bool OpenBatchRows(BatchRows *rows) override;
 
     // The change history, queued like enrolment: the entries of one call are one transaction.
     // An entry's ID is a number of this store's, valid for SetConfigOutcomes: the row's own ID

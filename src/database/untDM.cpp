@@ -308,6 +308,34 @@ bool TDM::OpenAutoSetList(QList<QSqlRecord> *rows)
     return true;
 }
 
+bool TDM::OpenBatchRows(BatchRows *rows)
+{
+    *rows = BatchRows();
+    QSqlDatabase db = Database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select * from AutoSetNet order by IPAddr desc")))
+        return false;
+    // The values by index from the query: a record per row copies every field of it, and every
+    // look into a record copies a field again.
+    BatchColumns columns;
+    while (query.next()) {
+        if (!columns.Read(query, &rows->Rows.emplaceBack(), &rows->MissingColumn)) {
+            rows->Rows.clear();
+            while (query.next()) // a failing read still fails the whole read
+                ;
+            break;
+        }
+    }
+    if (query.lastError().isValid()) {
+        *rows = BatchRows();
+        return false;
+    }
+    return true;
+}
+
 // The statements of an enrolment, prepared once per transaction: a burst enrols thousands of
 // devices, and preparing them per device cost more than running them.
 struct TDM::EnrolQueries

@@ -84,6 +84,7 @@ public:
     // All batch rows, descending by IP address text. Fields are looked up by name without regard
     // to case; booleans are bool on every backend.
     bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
+    bool OpenBatchRows(BatchRows *rows) override;
 
     // Enters a found device into AutoSetNet: a new row takes the device's values and IsSet true;
     // the first existing row keeps its values. Both get the device's SysID and DevID.

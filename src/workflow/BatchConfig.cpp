@@ -151,22 +151,21 @@ void FindConflicts(const DeviceListModel &devices, BatchPlan &plan)
 
 } // namespace
 
-BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList<QSqlRecord> &rows)
+BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const BatchRows &rows)
 {
     BatchPlan plan;
+    if (!rows.MissingColumn.isEmpty()) {
+        plan.Error = untRes::sBatchMissingField.arg(rows.MissingColumn);
+        return plan;
+    }
     BatchDeviceIndex index(devices, bindType);
-    BatchColumns columns;
     QSet<QString> doneKeys;
     bool doneKeysKnown = false;
-    plan.Items.reserve(rows.size());
-    for (const QSqlRecord &record : rows) {
-        BatchPlanItem item;
-        QString missing;
-        if (!columns.Read(record, &item.Values, &missing)) {
-            plan.Error = untRes::sBatchMissingField.arg(missing);
-            plan.Items.clear();
-            return plan;
-        }
+    plan.Items.reserve(rows.Rows.size());
+    for (const BatchRowValues &values : rows.Rows) {
+        // Filled in place: an item is large, and moving one in costs as much as filling it.
+        BatchPlanItem &item = plan.Items.emplaceBack();
+        item.Values = values;
         item.Key = BatchRowKey(item.Values, bindType);
         if (!item.Values.IsSet) {
             item.Skip = BatchSkip::Disabled;
@@ -195,10 +194,14 @@ BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList
                 }
             }
         }
-        plan.Items << std::move(item);
     }
     FindConflicts(devices, plan);
     return plan;
+}
+
+BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList<QSqlRecord> &rows)
+{
+    return PlanBatch(devices, bindType, BatchRowsOf(rows));
 }
 
 namespace {
@@ -318,6 +321,11 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
         }
     }
     return out;
+}
+
+BatchOutcome RunBatch(const BatchContext &context, const BatchRows &rows)
+{
+    return ExecuteBatch(context, PlanBatch(context.Devices, context.BindType, rows));
 }
 
 BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Unt_NetType.h"
+#include "workflow/BatchRows.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,20 +15,6 @@ class DeviceListModel;
 class IPrompts;
 class ITcpClient;
 class TcpLink;
-
-// One row of the batch table as the run reads it; the ports stay text until the row is checked.
-struct BatchRowValues
-{
-    bool IsSet = false;
-    QString DevID;
-    QString MacAddr;
-    QString IPAddr;
-    QString SubnetMask;
-    QString Gateway;
-    QString ServerIP;
-    QString Port;
-    QString ServerPort;
-};
 
 // False with the name of the first column the record lacks.
 bool ReadBatchRow(const QSqlRecord &record, BatchRowValues *row, QString *missingColumn);
@@ -120,6 +107,8 @@ struct BatchSent
 };
 
 // The plan of a run over the rows in the order given, against the list as it is now.
+BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const BatchRows &rows);
+// The same over records, read as BatchRowsOf reads them.
 BatchPlan PlanBatch(const DeviceListModel &devices, quint8 bindType, const QList<QSqlRecord> &rows);
 // "不变", "未启用", ...: why a row is skipped, for the preview.
 QString BatchSkipText(BatchSkip skip);
@@ -131,4 +120,5 @@ BatchOutcome ExecuteBatch(const BatchContext &context, const BatchPlan &plan,
                           QList<BatchSent> *sent = nullptr);
 
 // One pass over the rows in the order given: the plan, carried out at once.
+BatchOutcome RunBatch(const BatchContext &context, const BatchRows &rows);
 BatchOutcome RunBatch(const BatchContext &context, const QList<QSqlRecord> &rows);

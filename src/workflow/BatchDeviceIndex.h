@@ -5,6 +5,7 @@
 #include <QString>
 
 class DeviceListModel;
+struct DeviceRecord;
 
 // The listed devices by their key under one bind type, for one batch run: finds the row the
 // last-to-first walk over the list finds (the last row with the key that has not succeeded) without
@@ -19,9 +20,12 @@ public:
 
 private:
     void IndexNewRows();
+    size_t KeyHash(const DeviceRecord &device) const;
 
     const DeviceListModel &FDevices;
     quint8 FBindType = 0;
-    QHash<QString, int> FLastByKey; // each key's last row
-    QList<int> FEarlier;            // for each row, the row before it with its key, or -1
+    // Rows by the hash of their key, so that neither making the index nor a find builds or
+    // reads a key's text; the device's own fields decide whether a row has the key.
+    QHash<size_t, int> FLastByHash; // each hash's last row + 1
+    QList<int> FEarlier;            // for each row, the row before it with its hash, or -1
 };

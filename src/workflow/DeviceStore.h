@@ -2,6 +2,7 @@
 
 #include "database/ConfigHistory.h"
 #include "link/Unt_NetType.h"
+#include "workflow/BatchColumns.h"
 
 #include <QList>
 #include <QSqlRecord>
@@ -20,6 +21,15 @@ public:
     virtual bool EnrolDevice(const DeviceRecord &record, quint8 bindType) = 0;
     // The batch table for a run; false when it cannot be opened.
     virtual bool OpenAutoSetList(QList<QSqlRecord> *rows) = 0;
+    // The batch table's rows as a run reads them; false when it cannot be opened. A store may
+    // read the values straight from its query rather than from records.
+    virtual bool OpenBatchRows(BatchRows *rows)
+    {
+        QList<QSqlRecord> records;
+        const bool ok = OpenAutoSetList(&records);
+        *rows = BatchRowsOf(records);
+        return ok;
+    }
 
     // The change history: the frames of one write or one batch run together (each entry gets
     // its ID), and later the outcomes of a burst of replies together. A store without a history

@@ -404,8 +404,8 @@ bool NetsetSession::ConfigureBatch()
     if (FConfigureBusy)
         return false;
     SetConfigureBusy(true);
-    QList<QSqlRecord> rows;
-    if (!FStore || !FStore->OpenAutoSetList(&rows)) {
+    BatchRows rows;
+    if (!FStore || !FStore->OpenBatchRows(&rows)) {
         SetConfigureBusy(false);
         return false;
     }

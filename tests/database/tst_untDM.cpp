@@ -10,6 +10,7 @@
 #include "database/QueuedDeviceStore.h"
 #include "database/SqlRecordModel.h"
 #include "database/untDM.h"
+#include "workflow/BatchColumns.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
@@ -582,6 +583,81 @@ private slots:
             ips << r.value(QStringLiteral("IPAddr")).toString();
         // Text order, not numeric: "9" sorts after "100" and "10".
         QCOMPARE(ips, (QStringList{"192.168.0.9", "192.168.0.100", "192.168.0.10", "10.0.0.1"}));
+    }
+
+    // The batch run reads the table's values straight from the query: they are the values its
+    // records give, cell for cell, whatever a cell holds.
+    void batchRowsAreTheRecordsValues_data()
+    {
+        QTest::addColumn<QVariantList>("cells"); // IsSet, DevID, MacAddr, IPAddr, Port, ServerPort
+        QTest::addColumn<bool>("sqliteOnly");
+        QTest::newRow("as imported")
+            << QVariantList{true, "12", "00-11-22-33-44-55", "10.0.0.1", 502, 6000} << false;
+        QTest::newRow("off, empty texts") << QVariantList{false, "", "", "", 0, 0} << false;
+        QTest::newRow("nulls") << QVariantList{QVariant(), QVariant(), QVariant(),
+                                               QVariant(), QVariant(), QVariant()}
+                               << false;
+        QTest::newRow("large and negative ports")
+            << QVariantList{true, "0", "m", "1.2.3.4", 70000, -1} << false;
+        // SQLite keeps what does not read as a number in an integer column as text.
+        QTest::newRow("text in the port columns")
+            << QVariantList{true, "7", "m", "10.0.0.2", "50a", " 8"} << true;
+        QTest::newRow("a real number") << QVariantList{1, "8", "m", "10.0.0.3", 2.5, "1e3"} << true;
+    }
+    void batchRowsAreTheRecordsValues()
+    {
+        QFETCH(QVariantList, cells);
+        QFETCH(bool, sqliteOnly);
+        if (sqliteOnly && FBackend != u"sqlite")
+            QSKIP("PostgreSQL refuses such a cell");
+        auto dm = NewDM();
+        QSqlQuery q(dm->Database());
+        QVERIFY(q.prepare(QStringLiteral(
+            "insert into AutoSetNet(IsSet,DevID,MacAddr,IPAddr,Port,ServerPort,SubnetMask,"
+            "Gateway,ServerIP) Values(?,?,?,?,?,?,'255.0.0.0',NULL,'10.0.0.9')")));
+        // The row twice, and one after it, so that places kept from row to row are used.
+        for (const QVariantList &row :
+             {cells, cells, QVariantList{true, "9", "n", "10.0.0.0", 1, 2}}) {
+            for (int i = 0; i < row.size(); ++i)
+                q.bindValue(i, row[i]);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        auto text = [](const BatchRows &rows) {
+            QStringList out{rows.MissingColumn};
+            for (const BatchRowValues &r : rows.Rows)
+                out << QStringList{QString::number(r.IsSet),
+                                   r.DevID,
+                                   r.MacAddr,
+                                   r.IPAddr,
+                                   r.SubnetMask,
+                                   r.Gateway,
+                                   r.ServerIP,
+                                   r.Port,
+                                   r.ServerPort}
+                           .join(u'|')
+                    << QString::number(r.Gateway.isNull());
+            return out;
+        };
+        QList<QSqlRecord> records;
+        QVERIFY(dm->OpenAutoSetList(&records));
+        const QStringList expected = text(BatchRowsOf(records));
+        QCOMPARE(expected.size(), 7);
+        BatchRows rows;
+        QVERIFY(dm->OpenBatchRows(&rows));
+        QCOMPARE(text(rows), expected);
+        QueuedDeviceStore store(FSettings);
+        QVERIFY(store.OpenBatchRows(&rows));
+        QCOMPARE(text(rows), expected);
+
+        // A column the table lacks is named once there is a row, as the records name it.
+        QVERIFY(q.exec(QStringLiteral("alter table AutoSetNet drop column Gateway")));
+        QVERIFY(dm->OpenAutoSetList(&records));
+        QVERIFY(dm->OpenBatchRows(&rows));
+        QCOMPARE(rows.MissingColumn, QStringLiteral("Gateway"));
+        QCOMPARE(text(rows), text(BatchRowsOf(records)));
+        QVERIFY(q.exec(QStringLiteral("delete from AutoSetNet")));
+        QVERIFY(dm->OpenBatchRows(&rows));
+        QCOMPARE(text(rows), QStringList{QString()});
     }
 
     void printRecordFields()

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -257,6 +258,45 @@ private slots:
             // The rounded square's blue, in the middle of its upper edge.
             const QColor edge = image.pixelColor(size / 2, size / 8);
             QVERIFY2(edge.alpha() == 255 && edge.blue() > edge.red(), qPrintable(edge.name()));
+        }
+    }
+
+    // Read on first use, the icon draws exactly what Qt's own icon of the same files draws, in
+    // every mode and state, at the sizes it has and at sizes in between or beyond them.
+    void applicationIconAsFromFiles_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("state");
+        QTest::newRow("normal") << int(QIcon::Normal) << int(QIcon::Off);
+        QTest::newRow("disabled") << int(QIcon::Disabled) << int(QIcon::Off);
+        QTest::newRow("active") << int(QIcon::Active) << int(QIcon::Off);
+        QTest::newRow("selected, on") << int(QIcon::Selected) << int(QIcon::On);
+    }
+    void applicationIconAsFromFiles()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, state);
+        QIcon fromFiles;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            fromFiles.addFile(QString(":/icons/netset-%1.png").arg(size), QSize(size, size));
+        const QIcon icon = ApplicationIcon();
+        const auto m = QIcon::Mode(mode);
+        const auto s = QIcon::State(state);
+        QCOMPARE(icon.availableSizes(m, s), fromFiles.availableSizes(m, s));
+        for (int size : {16, 20, 32, 100, 256, 300}) {
+            const QSize wanted(size, size);
+            QCOMPARE(icon.actualSize(wanted, m, s), fromFiles.actualSize(wanted, m, s));
+            QCOMPARE(icon.pixmap(wanted, m, s).toImage(), fromFiles.pixmap(wanted, m, s).toImage());
+            QImage drawn(wanted, QImage::Format_ARGB32_Premultiplied);
+            QImage expected = drawn;
+            drawn.fill(Qt::transparent);
+            expected.fill(Qt::transparent);
+            {
+                QPainter a(&drawn), b(&expected);
+                icon.paint(&a, QRect(QPoint(), wanted), Qt::AlignCenter, m, s);
+                fromFiles.paint(&b, QRect(QPoint(), wanted), Qt::AlignCenter, m, s);
+            }
+            QVERIFY2(drawn == expected, qPrintable(QString::number(size)));
         }
     }
 
