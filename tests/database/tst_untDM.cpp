@@ -334,9 +334,9 @@ private slots:
             QVERIFY(q.exec(QStringLiteral("create trigger slow after insert on AutoSetNet begin "
                                           "select sum(a.x * b.x) from burn a, burn b; end")));
         } else {
-            QVERIFY(q.exec(QStringLiteral(
-                "create function slow() returns trigger as $$ begin perform pg_sleep(0.02); "
-                "return new; end $$ language plpgsql")));
+            QVERIFY(q.exec(
+                QStringLiteral("create or replace function slow() returns trigger as $$ begin "
+                               "perform pg_sleep(0.02); return new; end $$ language plpgsql")));
             QVERIFY(q.exec(QStringLiteral("create trigger slow after insert on AutoSetNet for "
                                           "each row execute function slow()")));
         }
