@@ -287,16 +287,26 @@ QSqlDatabase TDM::Database()
     return QSqlDatabase::database(FConnectionName, false);
 }
 
+namespace {
+
+// The batch table as a batch run walks it, read once from first to last.
+bool SelectAutoSetList(const QSqlDatabase &db, QSqlQuery *query)
+{
+    if (!db.isOpen())
+        return false;
+    *query = QSqlQuery(db);
+    query->setForwardOnly(true);
+    return query->exec(QStringLiteral("select * from AutoSetNet order by IPAddr desc"));
+}
+
+} // namespace
+
 bool TDM::OpenAutoSetList(QList<QSqlRecord> *rows)
 {
     if (rows)
         rows->clear();
-    QSqlDatabase db = Database();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select * from AutoSetNet order by IPAddr desc")))
+    QSqlQuery query;
+    if (!SelectAutoSetList(Database(), &query))
         return false;
     QList<QSqlRecord> result;
     while (query.next())
@@ -311,12 +321,8 @@ bool TDM::OpenAutoSetList(QList<QSqlRecord> *rows)
 bool TDM::OpenBatchRows(BatchRows *rows)
 {
     *rows = BatchRows();
-    QSqlDatabase db = Database();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select * from AutoSetNet order by IPAddr desc")))
+    QSqlQuery query;
+    if (!SelectAutoSetList(Database(), &query))
         return false;
     // The values by index from the query: a record per row copies every field of it, and every
     // look into a record copies a field again.

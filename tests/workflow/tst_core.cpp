@@ -12,6 +12,26 @@
 #include <QTest>
 #include <QUdpSocket>
 
+namespace {
+
+// A free loopback port for the listener.
+quint16 FreeLoopbackPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : 0;
+}
+
+// A device on loopback reporting under this ID.
+QByteArray ReportOf(quint32 id)
+{
+    return EncodeReport(SampleDevice({.DevID = id,
+                                      .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(id),
+                                      .IPAddr = QStringLiteral("127.0.0.1")}),
+                        "ABC");
+}
+
+} // namespace
+
 class TestCore : public QObject
 {
     Q_OBJECT
@@ -35,23 +55,14 @@ private slots:
         QStringList seen;
         core.SetDatagramObserver([&](const QByteArray &, const QString &from) { seen << from; });
 
-        // A free loopback port for the listener.
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-            port = probe.localPort();
-        }
+        const quint16 port = FreeLoopbackPort();
+        QVERIFY(port != 0);
         QString error;
         QVERIFY2(core.OpenListener(port, &error), qPrintable(error));
 
         QUdpSocket device;
         for (quint32 id : {1u, 2u}) {
-            const QByteArray report =
-                EncodeReport(SampleDevice({.DevID = id,
-                                           .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(id),
-                                           .IPAddr = QStringLiteral("127.0.0.1")}),
-                             "ABC");
+            const QByteArray report = ReportOf(id);
             QCOMPARE(device.writeDatagram(report, QHostAddress::LocalHost, port), report.size());
         }
         QTRY_COMPARE(core.Session().Devices().Count(), 2);
@@ -72,21 +83,13 @@ private slots:
         NetsetCore core(prompts, sender, tcp, nullptr);
         DeviceListModel &list = core.Session().Devices();
         list.SetRowAnnounceInterval(600000);
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-            port = probe.localPort();
-        }
+        const quint16 port = FreeLoopbackPort();
+        QVERIFY(port != 0);
         QString error;
         QVERIFY2(core.OpenListener(port, &error), qPrintable(error));
         QUdpSocket device;
         for (quint32 id : {1u, 2u}) {
-            const QByteArray report =
-                EncodeReport(SampleDevice({.DevID = id,
-                                           .MacAddr = QStringLiteral("00-00-00-00-00-0%1").arg(id),
-                                           .IPAddr = QStringLiteral("127.0.0.1")}),
-                             "ABC");
+            const QByteArray report = ReportOf(id);
             QCOMPARE(device.writeDatagram(report, QHostAddress::LocalHost, port), report.size());
             QTRY_COMPARE(list.Count(), int(id));
         }
