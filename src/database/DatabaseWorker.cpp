@@ -21,9 +21,9 @@ TDM &DatabaseWorker::DM()
     return *FDM;
 }
 
-void DatabaseWorker::Add(const DatabaseWrite &write)
+void DatabaseWorker::Add(const DatabaseWrite &write, int holdMs)
 {
-    FQueue.append(write);
+    FQueue.append({write, QDeadlineTimer(holdMs)});
     if (!FRetry || !FRetry->isActive())
         Drain();
 }
@@ -32,16 +32,33 @@ bool DatabaseWorker::DrainNow()
 {
     if (FRetry)
         FRetry->stop();
-    Drain();
+    Drain(true);
     return FQueue.isEmpty();
 }
 
-void DatabaseWorker::Drain()
+void DatabaseWorker::Flush()
 {
+    if (!FRetry || !FRetry->isActive())
+        Drain(true);
+}
+
+void DatabaseWorker::Drain(bool evenHeld)
+{
+    if (FHold)
+        FHold->stop();
     int done = 0;
     while (!FQueue.isEmpty()) {
+        if (!evenHeld && !FQueue.constFirst().Due.hasExpired()) {
+            if (!FHold) {
+                FHold = new QTimer(this);
+                FHold->setSingleShot(true);
+                connect(FHold, &QTimer::timeout, this, [this] { Drain(); });
+            }
+            FHold->start(int(qMax<qint64>(1, FQueue.constFirst().Due.remainingTime())));
+            break;
+        }
         QString reason;
-        if (!FQueue.constFirst()(DM(), &reason)) {
+        if (!FQueue.constFirst().Write(DM(), &reason)) {
             if (done > 0)
                 emit Written(done);
             emit Problem(reason);
@@ -51,7 +68,7 @@ void DatabaseWorker::Drain()
             if (!FRetry) {
                 FRetry = new QTimer(this);
                 FRetry->setSingleShot(true);
-                connect(FRetry, &QTimer::timeout, this, &DatabaseWorker::Drain);
+                connect(FRetry, &QTimer::timeout, this, [this] { Drain(); });
             }
             FRetry->start(kRetryMs);
             return;

@@ -2,6 +2,7 @@
 
 #include "database/untDM.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -24,11 +25,16 @@ public:
     explicit DatabaseWorker(const DatabaseSettings &settings);
     ~DatabaseWorker() override;
 
-    // Both on the database thread only.
-    void Add(const DatabaseWrite &write);
+    // All on the database thread only. A write held for holdMs starts no sooner than that
+    // after it was added (and holds up those after it), so that what joins it meanwhile shares
+    // its transaction.
+    void Add(const DatabaseWrite &write, int holdMs = 0);
     TDM &DM();
-    // One more attempt at what is waiting, as at exit; true when nothing is left.
+    // One more attempt at what is waiting, held or not, as at exit; true when nothing is left.
     bool DrainNow();
+    // Runs the held writes now, unless the writes wait for a retry: a read sees what was
+    // queued before it.
+    void Flush();
 
 signals:
     // count writes done since the last signal.
@@ -37,10 +43,16 @@ signals:
     void Problem(const QString &reason);
 
 private:
-    void Drain();
+    struct Queued
+    {
+        DatabaseWrite Write;
+        QDeadlineTimer Due;
+    };
+    void Drain(bool evenHeld = false);
 
     DatabaseSettings FSettings;
     std::unique_ptr<TDM> FDM;
-    QList<DatabaseWrite> FQueue;
+    QList<Queued> FQueue;
     QTimer *FRetry = nullptr;
+    QTimer *FHold = nullptr;
 };

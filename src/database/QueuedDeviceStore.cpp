@@ -14,6 +14,9 @@
 
 namespace {
 constexpr int kReadTimeoutMs = 10000;
+// How long an enrolment write waits for the slices after it: a burst's replies come in slices
+// a few milliseconds apart, and a commit costs more than the writes of a slice.
+constexpr int kEnrolHoldMs = 25;
 constexpr int kExitDrainMs = 5000;
 } // namespace
 
@@ -77,28 +80,30 @@ void QueuedDeviceStore::QueueEnrolments(QList<TEnrolment> devices)
     }
     auto batch = std::make_shared<EnrolBatch>();
     batch->Slices.append(std::move(devices));
-    Queue([batch, beat = FBeat](TDM &dm, QString *error) {
-        // Once started nothing joins any more, so the slices are read without the lock. They
-        // stay in the batch: a write that has to wait is tried again with the same devices.
-        {
-            std::lock_guard<std::mutex> lock(batch->Lock);
-            batch->Started = true;
-        }
-        if (batch->Slices.size() > 1) {
-            QList<TEnrolment> all;
-            for (const QList<TEnrolment> &slice : std::as_const(batch->Slices))
-                all.append(slice);
-            batch->Slices = {all};
-        }
-        const QList<TEnrolment> taken = batch->Slices.value(0);
-        int failed = 0;
-        const auto progress = [&beat] { beat->fetch_add(1, std::memory_order_relaxed); };
-        if (!dm.EnrolDevices(taken, &failed, error, progress))
-            return false;
-        if (failed == 0)
-            error->clear();
-        return true;
-    });
+    Queue(
+        [batch, beat = FBeat](TDM &dm, QString *error) {
+            // Once started nothing joins any more, so the slices are read without the lock. They
+            // stay in the batch: a write that has to wait is tried again with the same devices.
+            {
+                std::lock_guard<std::mutex> lock(batch->Lock);
+                batch->Started = true;
+            }
+            if (batch->Slices.size() > 1) {
+                QList<TEnrolment> all;
+                for (const QList<TEnrolment> &slice : std::as_const(batch->Slices))
+                    all.append(slice);
+                batch->Slices = {all};
+            }
+            const QList<TEnrolment> taken = batch->Slices.value(0);
+            int failed = 0;
+            const auto progress = [&beat] { beat->fetch_add(1, std::memory_order_relaxed); };
+            if (!dm.EnrolDevices(taken, &failed, error, progress))
+                return false;
+            if (failed == 0)
+                error->clear();
+            return true;
+        },
+        kEnrolHoldMs);
     FOpenBatch = batch;
 }
 
@@ -112,7 +117,7 @@ bool QueuedDeviceStore::EnrolDevice(const DeviceRecord &record, quint8 bindType)
     return true;
 }
 
-void QueuedDeviceStore::Queue(const DatabaseWrite &write)
+void QueuedDeviceStore::Queue(const DatabaseWrite &write, int holdMs)
 {
     // Enrolments after this write go into a write after it.
     FOpenBatch.reset();
@@ -120,7 +125,8 @@ void QueuedDeviceStore::Queue(const DatabaseWrite &write)
         FProgress.start();
         FWatch.start();
     }
-    QMetaObject::invokeMethod(FWorker, [worker = FWorker, write] { worker->Add(write); });
+    QMetaObject::invokeMethod(FWorker,
+                              [worker = FWorker, write, holdMs] { worker->Add(write, holdMs); });
 }
 
 bool QueuedDeviceStore::RecordConfigs(QList<ConfigLogEntry> &entries)
@@ -220,6 +226,7 @@ bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
     };
     auto read = std::make_shared<Read>();
     QMetaObject::invokeMethod(FWorker, [worker = FWorker, read] {
+        worker->Flush();
         read->Ok = worker->DM().OpenAutoSetList(&read->Rows);
         read->Done.release();
     });
@@ -242,6 +249,7 @@ bool QueuedDeviceStore::OpenBatchRows(BatchRows *rows)
     };
     auto read = std::make_shared<Read>();
     QMetaObject::invokeMethod(FWorker, [worker = FWorker, read] {
+        worker->Flush();
         read->Ok = worker->DM().OpenBatchRows(&read->Rows);
         read->Done.release();
     });

@@ -56,8 +56,9 @@ public:
     bool RecordConfigs(QList<ConfigLogEntry> &entries) override;
     bool SetConfigOutcomes(const QList<ConfigOutcome> &outcomes) override;
 
-    // Runs write on the database thread after everything queued before it.
-    void Queue(const DatabaseWrite &write);
+    // Runs write on the database thread after everything queued before it (held as
+    // DatabaseWorker::Add says).
+    void Queue(const DatabaseWrite &write, int holdMs = 0);
     // The labels of one job, in one transaction with those of the jobs after it that come
     // before the database thread begins to write them.
     void AddPrintRecords(const QList<DeviceRecord> &records, bool reprint);

@@ -320,6 +320,30 @@ private slots:
         QCOMPARE(problems.size(), 1);
     }
 
+    // Enrolments wait a moment for the slices after them; a read right after still sees them.
+    void readRightAfterEnrolmentSeesIt()
+    {
+        auto dm = NewDM();
+        QueuedDeviceStore store(FSettings);
+        for (quint32 slice = 0; slice < 3; ++slice) {
+            store.BeginReports();
+            for (quint32 k = 1; k <= 2; ++k)
+                store.EnrolDevice(
+                    Device(slice * 10 + k, QStringLiteral("m%1-%2").arg(slice).arg(k), "s"), 0);
+            store.EndReports();
+        }
+        QList<QSqlRecord> rows;
+        QVERIFY(store.OpenAutoSetList(&rows));
+        QCOMPARE(rows.size(), 6);
+        BatchRows batch;
+        store.BeginReports();
+        store.EnrolDevice(Device(99, QStringLiteral("m99"), "s"), 0);
+        store.EndReports();
+        QVERIFY(store.OpenBatchRows(&batch));
+        QCOMPARE(batch.Rows.size(), 7);
+        QVERIFY(store.WaitWritten(5000));
+    }
+
     // A large enrolment on a slow server is one long write: while its devices keep going in, the
     // database is neither busy nor unreachable, however long the whole write takes.
     void longEnrolmentThatProgressesIsNotReported()
