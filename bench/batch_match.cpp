@@ -9,6 +9,7 @@
 
 #include "FakePrompts.h"
 #include "FakeTcpClient.h"
+#include "ShippedDatabase.h"
 #include "database/untDM.h"
 #include "link/TcpLink.h"
 #include "link/Unt_NetType.h"
@@ -33,8 +34,6 @@
 #include <functional>
 
 namespace {
-
-const char *const kShipped = NETSET_BUILD_DIR "/DATA/data_NetSet.db";
 
 QString IPText(int i)
 {
@@ -86,14 +85,8 @@ double BestMs(int runs, const std::function<void()> &run)
 
 Table Rows(const QTemporaryDir &dir, int n, int runs)
 {
-    const QString path = dir.filePath(QStringLiteral("batch-%1.db").arg(n));
-    QFile::remove(path);
-    if (!QFile::copy(QString::fromUtf8(kShipped), path))
-        qFatal("cannot copy %s", kShipped);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    DatabaseSettings settings;
-    settings.Path = path;
-    TDM dm(settings);
+    const QString path = FreshCopy(dir, QStringLiteral("batch-%1.db").arg(n));
+    TDM dm(Sqlite(path));
     QSqlQuery q(dm.Database());
     q.exec(QStringLiteral("BEGIN IMMEDIATE"));
     q.prepare(QStringLiteral("insert into AutoSetNet(IsSet,DevName,DevID,IPAddr,SubnetMask,"

@@ -6,6 +6,7 @@
 //                                                       vs  the same update alone
 // netset_bench_batch_window [--rows N] [--click-rows M] [--quick]
 
+#include "ShippedDatabase.h"
 #include "database/AutoSetFilter.h"
 #include "database/AutoSetModel.h"
 #include "database/untDM.h"
@@ -22,25 +23,6 @@
 #include <functional>
 
 namespace {
-
-const char *const kShipped = NETSET_BUILD_DIR "/DATA/data_NetSet.db";
-
-QString FreshCopy(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(QString::fromUtf8(kShipped), path))
-        qFatal("cannot copy %s", kShipped);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return path;
-}
-
-DatabaseSettings Sqlite(const QString &path)
-{
-    DatabaseSettings s;
-    s.Path = path;
-    return s;
-}
 
 void Fill(QSqlDatabase db, int rows)
 {

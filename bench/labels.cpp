@@ -8,6 +8,7 @@
 // netset_bench_labels [--labels N] [--runs R] [--quick]
 
 #include "FakePrompts.h"
+#include "ShippedDatabase.h"
 #include "database/QueuedDeviceStore.h"
 #include "database/untDM.h"
 #include "labels/DeviceLabels.h"
@@ -26,25 +27,7 @@
 
 namespace {
 
-const char *const kShipped = NETSET_BUILD_DIR "/DATA/data_NetSet.db";
 const char *const kTemplate = NETSET_BUILD_DIR "/report/print.fr3";
-
-QString FreshCopy(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(QString::fromUtf8(kShipped), path))
-        qFatal("cannot copy %s", kShipped);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return path;
-}
-
-DatabaseSettings Sqlite(const QString &path)
-{
-    DatabaseSettings s;
-    s.Path = path;
-    return s;
-}
 
 void List(DeviceListModel &devices, int n)
 {

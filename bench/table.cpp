@@ -7,6 +7,7 @@
 //   runs it  vs  a plain scan of the same texts for the same text
 // netset_bench_table [--rows N] [--filter-rows M] [--quick]
 
+#include "ShippedDatabase.h"
 #include "database/AutoSetExport.h"
 #include "database/AutoSetFilter.h"
 #include "database/AutoSetImport.h"
@@ -28,8 +29,6 @@
 #include <functional>
 
 namespace {
-
-const char *const kShipped = NETSET_BUILD_DIR "/DATA/data_NetSet.db";
 
 QStringList RowCells(int i)
 {
@@ -54,23 +53,6 @@ QStringList RowCells(int i)
 
 const QString kFields = QStringLiteral(
     "IsSet,DevName,DevID,DevNo,MacAddr,IPAddr,Port,SubnetMask,Gateway,ServerIP,ServerPort,SysID");
-
-QString FreshCopy(const QTemporaryDir &dir, const QString &name)
-{
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(QString::fromUtf8(kShipped), path))
-        qFatal("cannot copy %s", kShipped);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return path;
-}
-
-DatabaseSettings Sqlite(const QString &path)
-{
-    DatabaseSettings s;
-    s.Path = path;
-    return s;
-}
 
 // The best of a few runs: the machine is shared.
 double Best(int runs, const std::function<double()> &run)
