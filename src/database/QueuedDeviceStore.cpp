@@ -13,7 +13,6 @@
 #include <memory>
 
 namespace {
-constexpr int kReadTimeoutMs = 10000;
 // How long an enrolment write waits for the slices after it: a burst's replies come in slices
 // a few milliseconds apart, and a commit costs more than the writes of a slice.
 constexpr int kEnrolHoldMs = 25;
@@ -230,10 +229,8 @@ bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
         read->Ok = worker->DM().OpenAutoSetList(&read->Rows);
         read->Done.release();
     });
-    if (!read->Done.tryAcquire(1, kReadTimeoutMs)) {
-        Report(QStringLiteral("no answer in %1 s").arg(kReadTimeoutMs / 1000));
+    if (!WaitForRead(read->Done))
         return false;
-    }
     if (rows)
         *rows = std::move(read->Rows);
     return read->Ok;
@@ -253,13 +250,32 @@ bool QueuedDeviceStore::OpenBatchRows(BatchRows *rows)
         read->Ok = worker->DM().OpenBatchRows(&read->Rows);
         read->Done.release();
     });
-    if (!read->Done.tryAcquire(1, kReadTimeoutMs)) {
-        Report(QStringLiteral("no answer in %1 s").arg(kReadTimeoutMs / 1000));
+    if (!WaitForRead(read->Done)) {
         *rows = BatchRows();
         return false;
     }
     *rows = std::move(read->Rows);
     return read->Ok;
+}
+
+// A read runs after the writes queued before it: a large enrolment ahead of it on a slow server
+// takes seconds, and is no reason to give up while its devices keep going in.
+bool QueuedDeviceStore::WaitForRead(QSemaphore &done)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    quint64 seen = FBeat->load(std::memory_order_relaxed);
+    while (!done.tryAcquire(1, std::min(100, FReadTimeoutMs))) {
+        const quint64 beat = FBeat->load(std::memory_order_relaxed);
+        if (beat != seen) {
+            seen = beat;
+            quiet.restart();
+        } else if (quiet.elapsed() >= FReadTimeoutMs) {
+            Report(QStringLiteral("no answer in %1 s").arg(std::max(1, FReadTimeoutMs / 1000)));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool QueuedDeviceStore::WaitWritten(int ms)

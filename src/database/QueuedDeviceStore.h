@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 
@@ -46,7 +47,7 @@ public:
     void EndReports() override;
     bool EnrolDevice(const DeviceRecord &record, quint8 bindType) override;
     // Read on the database thread after the writes queued before it; false when it fails or
-    // takes longer than timeoutMs.
+    // no answer comes for ReadTimeoutMs() while the writes ahead of it make no progress.
     bool OpenAutoSetList(QList<QSqlRecord> *rows) override;
     bool OpenBatchRows(BatchRows *rows) override;
 
@@ -70,6 +71,9 @@ public:
 
     // How long a write may take before the database counts as busy or unreachable.
     static constexpr int kStuckMs = 2000;
+    // How long a read waits without an answer and without progress of the writes before it.
+    int ReadTimeoutMs() const { return FReadTimeoutMs; }
+    void SetReadTimeoutMs(int ms) { FReadTimeoutMs = ms; }
 
 private:
     // Enrolments not yet taken up by the database thread, shared with it.
@@ -81,6 +85,7 @@ private:
     };
     void QueueEnrolments(QList<TEnrolment> devices);
     void Report(const QString &reason);
+    bool WaitForRead(QSemaphore &done);
     void Written(int count);
     void Watch();
 
@@ -97,6 +102,7 @@ private:
     // server takes seconds and is not stuck while its devices go in.
     std::shared_ptr<std::atomic<quint64>> FBeat = std::make_shared<std::atomic<quint64>>(0);
     quint64 FSeenBeat = 0;
+    int FReadTimeoutMs = 10000;
     QTimer FWatch;
     std::function<void(const QString &)> FOnProblem;
     qint64 FLastHistoryID = 0;

@@ -345,7 +345,8 @@ private slots:
     }
 
     // A large enrolment on a slow server is one long write: while its devices keep going in, the
-    // database is neither busy nor unreachable, however long the whole write takes.
+    // database is neither busy nor unreachable, however long the whole write takes, and a read
+    // queued behind it gets its answer.
     void longEnrolmentThatProgressesIsNotReported()
     {
         auto dm = NewDM();
@@ -376,16 +377,23 @@ private slots:
         QStringList problems;
         QueuedDeviceStore store(FSettings);
         store.SetProblemHandler([&](const QString &text) { problems << text; });
+        // A read right behind the write (the batch window opened after the search) waits for it
+        // as long as it progresses, well past the time a read without any progress gives up.
+        store.SetReadTimeoutMs(QueuedDeviceStore::kStuckMs / 4);
         QElapsedTimer clock;
         clock.start();
         store.BeginReports();
         for (int i = 1; i <= devices; ++i)
             store.EnrolDevice(Device(quint32(i), QStringLiteral("m%1").arg(i), "s"), 0);
         store.EndReports();
+        QList<QSqlRecord> listed;
+        const bool read = store.OpenAutoSetList(&listed);
         QVERIFY(store.WaitWritten(60000));
         if (clock.elapsed() < QueuedDeviceStore::kStuckMs + 500)
             QSKIP("the write was too quick to show it");
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QVERIFY(read);
+        QCOMPARE(listed.size(), devices);
         QCOMPARE(Rows(*dm).size(), devices);
     }
 
