@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -73,7 +74,7 @@ public:
     static constexpr int kStuckMs = 2000;
     // How long a read waits without an answer and without progress of the writes before it.
     int ReadTimeoutMs() const { return FReadTimeoutMs; }
-    void SetReadTimeoutMs(int ms) { FReadTimeoutMs = ms; }
+    void SetReadTimeoutMs(int ms) { FReadTimeoutMs = std::max(1, ms); }
 
 private:
     // Enrolments not yet taken up by the database thread, shared with it.
