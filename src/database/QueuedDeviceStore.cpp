@@ -215,47 +215,38 @@ void QueuedDeviceStore::AddPrintRecords(const QList<DeviceRecord> &records, bool
     });
 }
 
-bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
+template <typename Rows, typename Open> bool QueuedDeviceStore::ReadOnThread(Rows *rows, Open open)
 {
     struct Read
     {
         QSemaphore Done;
-        QList<QSqlRecord> Rows;
+        Rows Got;
         bool Ok = false;
     };
     auto read = std::make_shared<Read>();
-    QMetaObject::invokeMethod(FWorker, [worker = FWorker, read] {
+    QMetaObject::invokeMethod(FWorker, [worker = FWorker, read, open] {
         worker->Flush();
-        read->Ok = worker->DM().OpenAutoSetList(&read->Rows);
+        read->Ok = open(worker->DM(), &read->Got);
         read->Done.release();
     });
     if (!WaitForRead(read->Done))
         return false;
     if (rows)
-        *rows = std::move(read->Rows);
+        *rows = std::move(read->Got);
     return read->Ok;
+}
+
+bool QueuedDeviceStore::OpenAutoSetList(QList<QSqlRecord> *rows)
+{
+    return ReadOnThread(rows,
+                        [](TDM &dm, QList<QSqlRecord> *read) { return dm.OpenAutoSetList(read); });
 }
 
 bool QueuedDeviceStore::OpenBatchRows(BatchRows *rows)
 {
-    struct Read
-    {
-        QSemaphore Done;
-        BatchRows Rows;
-        bool Ok = false;
-    };
-    auto read = std::make_shared<Read>();
-    QMetaObject::invokeMethod(FWorker, [worker = FWorker, read] {
-        worker->Flush();
-        read->Ok = worker->DM().OpenBatchRows(&read->Rows);
-        read->Done.release();
-    });
-    if (!WaitForRead(read->Done)) {
-        *rows = BatchRows();
-        return false;
-    }
-    *rows = std::move(read->Rows);
-    return read->Ok;
+    // Empty when no answer comes.
+    *rows = BatchRows();
+    return ReadOnThread(rows, [](TDM &dm, BatchRows *read) { return dm.OpenBatchRows(read); });
 }
 
 // A read runs after the writes queued before it: a large enrolment ahead of it on a slow server

@@ -86,6 +86,8 @@ private:
     };
     void QueueEnrolments(QList<TEnrolment> devices);
     void Report(const QString &reason);
+    // Runs open on the database thread after the writes queued before it; its rows into rows.
+    template <typename Rows, typename Open> bool ReadOnThread(Rows *rows, Open open);
     bool WaitForRead(QSemaphore &done);
     void Written(int count);
     void Watch();
